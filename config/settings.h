@@ -1,0 +1,56 @@
+/*
+** settings.h: the configuration file, its sections and scalar settings.
+**
+** Settings are named by their configuration keys.  The file is read
+** completely at every initialisation into a freshly reset state.
+*/
+#pragma once
+#include <cstdint>
+
+namespace tvx {
+
+extern int32_t EPIC;
+extern int32_t AxisReads;
+extern int32_t Log;
+extern int32_t LogVMCP;
+extern int32_t LogButtons;
+extern int32_t PanelId;
+extern int32_t MaxScanFrequency;
+extern double LocInterceptZone[2];
+extern double GsInterceptZone[2];
+extern double NavInterceptRadial[2];
+extern double NavInterceptCourse[2];
+
+inline constexpr uint32_t kValueSize = 255;     /* value buffers */
+inline constexpr uint32_t kSectionListSize = 31999;
+
+/* A number as the configuration reads it: leading blanks, one sign, digits
+** up to the first other character; no digits reads 0; saturates at the
+** 32-bit limits.  *end (when given) is set past the last character used. */
+int32_t parseNumber(const char* text, const char** end = nullptr);
+
+/* Read one key of a section into value (kValueSize bytes); its length. */
+uint32_t readKey(const char* section, const char* key, char* value);
+
+/* Steps of the initialisation that belong to the configuration. */
+void resetSettings();           /* the "reset before each read" column */
+void readConfiguration();       /* All, then the aircraft section or Default */
+void processSection(const char* section, int first);
+
+/* The section for a title: longest case-sensitive substring match, not All
+** or Default; first in file order among equals.  Returns 1 and fills out
+** (kValueSize bytes) when one matches. */
+int findAircraftSection(const char* title, char* out);
+
+/* Observer of every key the reader looks at, for the configuration check.
+** verdict: 1 applied, 0 ignored; reason is a short text when ignored. */
+using KeyObserver = void (*)(const char* section, const char* key,
+                             const char* value, int verdict,
+                             const char* reason);
+extern KeyObserver keyObserver;
+void observeKey(const char* section, const char* key, const char* value,
+                int verdict, const char* reason);
+
+void settingsResetState();      /* load-time values */
+
+}  // namespace tvx

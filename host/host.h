@@ -1,0 +1,61 @@
+/*
+** host.h: what the module receives from and calls in the host.
+**
+** The host block is an array of pointer-sized slots: slot 0 the primary
+** data area, slot 1 the offset area, slot 6 the simulator's panel function
+** table.  The four host functions are bound by name, at start, from the
+** host module that is already loaded (KOVREL4, else KOVRES); a function
+** that is not bound stays null and its callers skip the call.
+*/
+#pragma once
+#include <cstdint>
+
+namespace tvx {
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define TVX_PANELCALL __stdcall
+#else
+#define TVX_PANELCALL
+#endif
+
+using ExSendEventFn = int32_t (*)(int32_t eventId, int32_t value, int32_t zero);
+using ExReadStateDataFn = int32_t (*)(uint32_t offset, int32_t size, void* buffer);
+using ExWriteStateDataFn = int32_t (*)(uint32_t offset, int32_t size, void* data);
+using ExButtonCheckFn = int32_t (*)(uint32_t* words16, uint8_t* mask16);
+using PanelFn = void(TVX_PANELCALL*)(void* variableBlock);
+
+extern ExSendEventFn ExSendEvent;
+extern ExReadStateDataFn ExReadStateData;
+extern ExWriteStateDataFn ExWriteStateData;
+extern ExButtonCheckFn ExButtonCheck;
+
+inline constexpr uint32_t kTitleOffset = 0x3D00;
+inline constexpr uint32_t kAreaSize = 0x10000;
+
+/* Find the host module and bind the four functions (TarvexStart steps 1
+** and 2).  When no host module is found the pointers keep their values. */
+void bindHostFunctions();
+void setHostBlock(void* block);
+void* hostBlock();
+
+/* Base of the primary data area / offset area; nullptr when unknown. */
+uint8_t* hostPrimary();
+uint8_t* hostOffsets();
+
+/* Little-endian reads at a host offset; 0 when the area is unknown.  A
+** read that would pass the end of the 0x10000-byte area reads 0 there. */
+uint16_t primaryWord(uint32_t offset);
+uint32_t primaryDword(uint32_t offset);
+uint8_t offsetByte(uint32_t offset);
+uint16_t offsetWord(uint32_t offset);
+
+/* Copy the NUL-terminated title at 0x3D00 (at most 255 characters). */
+void copyAircraftTitle(char out[256]);
+
+/* The panel function table's two entries; no call when not available. */
+void panelRegister(void* variableBlock);
+void panelRefresh(void* variableBlock);
+
+void hostResetState();
+
+}  // namespace tvx

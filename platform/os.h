@@ -1,0 +1,113 @@
+/*
+** os.h: the one layer of the module that touches the operating system.
+**
+** Every OS service the module uses is reached through the OsMethods table
+** below.  There is one implementation for Win32 (os_win32.cpp) over the
+** real API and one for POSIX (os_posix.cpp, with the module's own INI
+** reader in ini_posix.cpp).  Tests install a table of their own with
+** osInstall() to replace the clock and the sleep, or to make any call fail;
+** osInstall(nullptr) puts the platform's table back.
+**
+** Nothing here allocates on the heap except the INI rewrite of a key
+** deletion, which runs at initialisation only.
+*/
+#pragma once
+#include <cstdint>
+
+namespace tvx {
+
+/* The multimedia joystick reading: thirteen u32 fields, 52 bytes. */
+struct JoyInfoEx {
+  uint32_t dwSize;
+  uint32_t dwFlags;
+  uint32_t dwXpos;
+  uint32_t dwYpos;
+  uint32_t dwZpos;
+  uint32_t dwRpos;
+  uint32_t dwUpos;
+  uint32_t dwVpos;
+  uint32_t dwButtons;
+  uint32_t dwButtonNumber;
+  uint32_t dwPOV;
+  uint32_t dwReserved1;
+  uint32_t dwReserved2;
+};
+static_assert(sizeof(JoyInfoEx) == 52, "JOYINFOEX is 52 bytes");
+
+/* joyGetPosEx results the module distinguishes. */
+inline constexpr uint32_t kJoyErrParms = 165;      /* JOYERR_PARMS */
+inline constexpr uint32_t kJoyErrBadDevice = 2;    /* MMSYSERR_BADDEVICEID */
+
+/* Library and host-module file names of this platform. */
+#ifdef _WIN32
+#define TVX_HOST_MODULE_1 "KOVREL4.DLL"
+#define TVX_HOST_MODULE_2 "KOVRES.DLL"
+#define TVX_EPIC_LIBRARY "EPICIO.DLL"
+#define TVX_PATH_SEPARATOR '\\'
+#else
+#define TVX_HOST_MODULE_1 "KOVREL4.so"
+#define TVX_HOST_MODULE_2 "KOVRES.so"
+#define TVX_EPIC_LIBRARY "EPICIO.so"
+#define TVX_PATH_SEPARATOR '/'
+#endif
+
+using OsFile = void*;      /* nullptr = no file */
+using OsLibrary = void*;   /* nullptr = no library */
+
+struct OsMethods {
+  /* The module's own full file name into out (size bytes, NUL-terminated).
+  ** Returns its length, or 0 when it cannot be read or does not fit. */
+  uint32_t (*moduleFileName)(char* out, uint32_t size);
+
+  /* A module already loaded into the process, by file name (never loads). */
+  OsLibrary (*findLoadedModule)(const char* name);
+
+  /* Log file: create anew (truncate), write, close. */
+  OsFile (*fileCreate)(const char* path);
+  int (*fileWrite)(OsFile file, const void* data, uint32_t size); /* 1 ok */
+  void (*fileClose)(OsFile file);
+
+  /* Milliseconds since an arbitrary start, wrapping at 2^32. */
+  uint32_t (*tickCount)();
+  void (*sleep)(uint32_t ms);
+
+  /* Libraries: load by name or path (the system's search for a bare name),
+  ** look up a symbol (nullptr if missing), unload. */
+  OsLibrary (*libraryLoad)(const char* path);
+  void* (*librarySymbol)(OsLibrary lib, const char* name);
+  void (*libraryFree)(OsLibrary lib);
+
+  /* Private-profile reads, with the semantics of the Windows functions of
+  ** the same purpose: an empty default, the result NUL-terminated and cut
+  ** to size - 1, the length returned.  Section lists are NUL-separated and
+  ** end in two NULs. */
+  uint32_t (*profileString)(const char* section, const char* key, char* out,
+                            uint32_t size, const char* path);
+  uint32_t (*profileSection)(const char* section, char* out, uint32_t size,
+                             const char* path);
+  uint32_t (*profileSectionNames)(char* out, uint32_t size, const char* path);
+  /* Delete one key; the file is rewritten only when the key exists, and
+  ** then atomically.  Returns 1 when the key was deleted. */
+  int (*profileDeleteKey)(const char* section, const char* key,
+                          const char* path);
+
+  /* Joystick reading; 0 = success, else an error number. */
+  uint32_t (*joyGetPosEx)(uint32_t joystick, JoyInfoEx* info);
+
+  /* Process error mode; returns the previous mode. */
+  uint32_t (*setErrorMode)(uint32_t mode);
+};
+
+/* The methods in force. */
+const OsMethods& os();
+/* The platform's own methods. */
+const OsMethods& osPlatform();
+/* Replace the methods in force (tests); nullptr restores the platform's. */
+void osInstall(const OsMethods* methods);
+
+#ifdef _WIN32
+/* DllMain hands the module handle to the Win32 layer. */
+void osSetModuleHandle(void* module);
+#endif
+
+}  // namespace tvx

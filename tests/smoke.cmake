@@ -1,0 +1,1 @@
+tvx_test(smoke_test ${CMAKE_SOURCE_DIR}/tests/smoke_test.cpp)
