@@ -1,0 +1,297 @@
+/*
+** assign.cpp: the configuration keys that assign inputs.
+**
+** Three families of keys, all named after built-in rows or numbered slots:
+**   - an axis key per EventTable row ("Y1", "P0"; for the KOVREL_WRITE_n
+**     rows also how to write the axis value: "Z3,F2,3BC0"), which ties a
+**     joystick axis or hat to a simulator event or a host write;
+**   - KOVREL_READ_0..63 ("45,-2,0BC8"), which send a host offset to a PH
+**     number;
+**   - a key per ButtonActionTable row, which ties a joystick button
+**     ("37,1") or axis ("1,2") to a built-in action.
+** Each accepted key raises the in-use flags the cycle checks before it
+** polls anything, and is echoed to the log.  A key that cannot be used
+** leaves its row as the paragraph of each reader says; nothing is reported
+** except to the configuration check (observeKey).
+*/
+#include "config/assign.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "catalog/catalog.h"
+#include "config/settings.h"
+#include "frame/log.h"
+
+namespace tvx {
+
+HostReadSlot HostReadSlots[kHostReadSlots];
+int32_t ButtonsInUse = 0;
+int32_t AxesInUse = 0;
+int32_t HostReadsInUse = 0;
+int32_t SwitchActionsInUse = 0;
+uint32_t AxisEventsInUse = 0;
+uint8_t ButtonJoysticks[16];
+uint8_t AxisActionJoysticks[16];
+uint8_t AxisEventJoysticks[16];
+
+static constexpr int32_t kMaxJoystick = 15;
+static constexpr uint8_t kJoystickUsed = 0xFF;
+static constexpr uint32_t kAxisEventsAxes = 1;   /* letters X to V */
+static constexpr uint32_t kAxisEventsHat = 2;    /* letter P */
+static constexpr uint32_t kOffsetLimit = 0x10000;
+static constexpr int32_t kSwitchCode = 0xC000;
+
+/* The axis letters in the order that numbers them, with the field of the
+** joystick reading each one takes its position from. */
+struct AxisLetter {
+  char letter;
+  int16_t field;
+};
+static const AxisLetter kAxisLetters[] = {
+    {'X', 0}, {'Y', 1}, {'R', 3}, {'Z', 2}, {'U', 4}, {'V', 5}, {'P', 8},
+};
+static constexpr int kHatLetter = 6;
+
+/* ---- small text helpers ------------------------------------------------ */
+
+static char upperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+static int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  c = upperAscii(c);
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+/* Bare hexadecimal digits up to the first other character; none reads 0.
+** Returns 0 when the number is 0x10000 or more. */
+static int readHexOffset(const char* p, uint16_t* offset) {
+  uint32_t v = 0;
+  for (int d; (d = hexDigit(*p)) >= 0; p++) {
+    v = v * 16 + static_cast<uint32_t>(d);
+    if (v >= kOffsetLimit) return 0;   /* stop before it could overflow */
+  }
+  *offset = static_cast<uint16_t>(v);
+  return 1;
+}
+
+/* F (float) or D (double) after the first comma; anything else: integer. */
+static uint8_t valueTypeLetter(char c) {
+  c = upperAscii(c);
+  return c == 'F' ? 1 : c == 'D' ? 2 : 0;
+}
+
+static bool isIntegerSize(int32_t n) { return (n >= -4 && n <= -1) || (n >= 1 && n <= 4); }
+
+/* The part that says how a host value is written or read, after the first
+** comma: "[F|D]n,hex".  Returns nullptr when usable, else the reason. */
+struct TypedTail {
+  uint8_t type;
+  int32_t size;
+  uint16_t offset;
+};
+static const char* parseTypedTail(const char* value, TypedTail* t) {
+  const char* comma = std::strchr(value, ',');
+  if (!comma) return "no comma";
+  const char* p = comma + 1;
+  t->type = valueTypeLetter(*p);
+  if (t->type) p++;
+  t->size = parseNumber(p);
+  if (t->type == 0 && !isIntegerSize(t->size)) return "size must be -4..-1 or 1..4";
+  const char* second = std::strchr(comma + 1, ',');
+  if (!second) return "no second comma before the offset";
+  if (!readHexOffset(second + 1, &t->offset)) return "offset 0x10000 or more";
+  return nullptr;
+}
+
+/* ---- axis keys ----------------------------------------------------------- */
+
+static int axisLetterIndex(char c) {
+  c = upperAscii(c);
+  for (int i = 0; i < static_cast<int>(sizeof kAxisLetters / sizeof kAxisLetters[0]); i++) {
+    if (kAxisLetters[i].letter == c) return i;
+  }
+  return -1;
+}
+
+/* X, Y, R, Z: 1..64; U, V: 65..96; the hat: -1..-16. */
+static int32_t axisCodeFor(int letter, int32_t joystick) {
+  if (letter == kHatLetter) return -(joystick + 1);
+  if (letter < 4) return letter + 4 * joystick + 1;
+  return letter + 2 * joystick + 61;
+}
+
+/* A KOVREL_WRITE_n row also says how to write: type, size and offset. */
+static const char* readWriteSpec(EventDef& row, const char* value) {
+  TypedTail t;
+  const char* reason = parseTypedTail(value, &t);
+  if (reason) return reason;
+  row.writeType = t.type;
+  row.writeSize = t.size;
+  row.writeOffset = t.offset;
+  return nullptr;
+}
+
+static void applyAxisKey(const char* section, EventDef& row, const char* name,
+                         const char* value) {
+  const char* digit = value;
+  while (*digit && !(*digit >= '0' && *digit <= '9')) digit++;
+  if (!*digit) {
+    observeKey(section, name, value, 0, "no joystick number");
+    return;
+  }
+  int32_t joystick = parseNumber(digit);
+  if (joystick > kMaxJoystick) {
+    observeKey(section, name, value, 0, "joystick number above 15");
+    return;
+  }
+  int letter = axisLetterIndex(value[0]);
+  if (letter < 0) {
+    observeKey(section, name, value, 0, "axis letter must be one of X Y R Z U V P");
+    return;
+  }
+  row.axisCode = axisCodeFor(letter, joystick);
+  row.joystick = static_cast<int16_t>(joystick);
+  row.axisField = kAxisLetters[letter].field;
+  AxisEventsInUse |= (letter == kHatLetter) ? kAxisEventsHat : kAxisEventsAxes;
+  const char* reason = (row.eventId < 0) ? readWriteSpec(row, value) : nullptr;
+  if (reason) {
+    row.axisCode = 0;
+    observeKey(section, name, value, 0, reason);
+    return;
+  }
+  AxisEventJoysticks[joystick] = kJoystickUsed;
+  logEcho(name, value);
+  observeKey(section, name, value, 1, nullptr);
+}
+
+void readAxisKeys(const char* section) {
+  char value[kValueSize];
+  char nameBuf[24];
+  for (int i = 0; i < kEventCount && EventTable[i].name; i++) {
+    const char* name = eventName(EventTable[i], nameBuf);
+    if (readKey(section, name, value) == 0) continue;
+    applyAxisKey(section, EventTable[i], name, value);
+  }
+}
+
+/* ---- host-read keys ------------------------------------------------------ */
+
+static void applyHostReadKey(const char* section, HostReadSlot& slot, const char* name,
+                             const char* value) {
+  int32_t ph = parseNumber(value);
+  if (ph < 0 || ph > 255) {
+    observeKey(section, name, value, 0, "PH number must be 0..255");
+    return;
+  }
+  slot.target = static_cast<uint32_t>(ph) + 1;
+  TypedTail t;
+  const char* reason = parseTypedTail(value, &t);
+  if (reason) {
+    slot.target = 0;
+    observeKey(section, name, value, 0, reason);
+    return;
+  }
+  slot.valueType = t.type;
+  /* A float or double is multiplied by the size; a negative one means none. */
+  slot.size = (t.type != 0 && t.size < 0) ? 0 : t.size;
+  slot.offset = t.offset;
+  slot.sentOnce = 0;
+  HostReadsInUse = 1;
+  logEcho(name, value);
+  observeKey(section, name, value, 1, nullptr);
+}
+
+void readHostReadKeys(const char* section) {
+  char value[kValueSize];
+  char name[24];
+  for (int n = 0; n < kHostReadSlots; n++) {
+    std::snprintf(name, sizeof name, "KOVREL_READ_%d", n);
+    if (readKey(section, name, value) == 0) continue;
+    applyHostReadKey(section, HostReadSlots[n], name, value);
+  }
+}
+
+/* ---- button-action keys -------------------------------------------------- */
+
+/* The number after the first comma, or 0 without one. */
+static uint32_t numberAfterComma(const char* value) {
+  const char* comma = std::strchr(value, ',');
+  return comma ? static_cast<uint32_t>(parseNumber(comma + 1)) : 0;
+}
+
+/* Joystick × 32 + button in bits 0..8, trigger mode in bits 13..14. */
+static void assignButton(ButtonDef& row, uint32_t number, const char* value) {
+  uint32_t a = (number & 0x1FF) | ((numberAfterComma(value) & 3) << 13);
+  row.assignment = static_cast<int32_t>(a);
+  ButtonsInUse = 1;
+  if ((row.code & kSwitchCode) == kSwitchCode) SwitchActionsInUse = 1;
+  ButtonJoysticks[(a >> 5) & 15] = kJoystickUsed;
+}
+
+/* Joystick in bits 8..11, axis number 1..7 in bits 0..2; 0 = no axis. */
+static int assignAxisAction(ButtonDef& row, uint32_t number, const char* value) {
+  uint32_t a = ((number & 15) << 8) | (numberAfterComma(value) & 7);
+  if ((a & 7) == 0) {
+    row.assignment = 0;
+    return 0;
+  }
+  row.assignment = static_cast<int32_t>(a);
+  AxesInUse = 1;
+  AxisActionJoysticks[(a >> 8) & 15] = kJoystickUsed;
+  return 1;
+}
+
+static void applyButtonKey(const char* section, ButtonDef& row, const char* value) {
+  uint32_t number = static_cast<uint32_t>(parseNumber(value));
+  /* Echoed whether or not it assigns anything. */
+  logEcho(row.name, value);
+  if (row.code < 0) {
+    if (assignAxisAction(row, number, value)) {
+      observeKey(section, row.name, value, 1, nullptr);
+    } else {
+      observeKey(section, row.name, value, 0, "no axis number 1..7 after a comma");
+    }
+    return;
+  }
+  assignButton(row, number, value);
+  observeKey(section, row.name, value, 1,
+             number > 0x1FF ? "number outside 0..511: only its low 9 bits are used" : nullptr);
+}
+
+void readButtonKeys(const char* section) {
+  char value[kValueSize];
+  for (int i = 0; i < kButtonActionCount && ButtonActionTable[i].name; i++) {
+    if (readKey(section, ButtonActionTable[i].name, value) == 0) continue;
+    applyButtonKey(section, ButtonActionTable[i], value);
+  }
+}
+
+/* ---- resets -------------------------------------------------------------- */
+
+void resetAssignments() {
+  ButtonsInUse = 0;
+  AxesInUse = 0;
+  HostReadsInUse = 0;
+  SwitchActionsInUse = 0;
+  AxisEventsInUse = 0;
+  for (int i = 0; i < kEventCount && EventTable[i].name; i++) EventTable[i].axisCode = 0;
+  for (HostReadSlot& s : HostReadSlots) s.target = 0;
+  std::memset(ButtonJoysticks, 0, sizeof ButtonJoysticks);
+  std::memset(AxisActionJoysticks, 0, sizeof AxisActionJoysticks);
+  std::memset(AxisEventJoysticks, 0, sizeof AxisEventJoysticks);
+  for (int i = 0; i < kButtonActionCount && ButtonActionTable[i].name; i++) {
+    ButtonActionTable[i].assignment = 0;
+  }
+}
+
+void assignResetState() {
+  resetAssignments();
+  std::memset(HostReadSlots, 0, sizeof HostReadSlots);
+}
+
+}  // namespace tvx

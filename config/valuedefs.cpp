@@ -1,0 +1,320 @@
+/*
+** valuedefs.cpp: which built-in value definitions are active, and how
+** they are scaled.
+**
+** The configuration never adds a record; it only chooses among the rows of
+** ValueDefTable.  A record is active when its groups meet ActiveGroups.
+** The Sets key ORs group words into ActiveGroups, a key named after a
+** simulator variable marks that variable's first record with the own-key
+** bit (or clears all its groups: a switched-off record stays off for good,
+** because the reset before each read clears only the two state bits), and
+** after the read the dependency pass marks the records the active ones
+** need with the dependency bit.  Finally every active simulator variable is
+** registered with the simulator, in table order.
+*/
+#include "config/valuedefs.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "catalog/catalog.h"
+#include "config/settings.h"
+#include "frame/log.h"
+#include "host/host.h"
+
+namespace tvx {
+
+uint32_t ActiveGroups = kActiveGroupsReset;
+
+/* Mode of findValueDef that picks the internal record (epicNumber < 0). */
+static constexpr uint32_t kModeInternal = 0xFFFFFFFFu;
+static constexpr uint32_t kModeOff = 0;
+
+/* Sets: the first section starts from the state bits alone. */
+static constexpr uint32_t kFirstSectionGroups = 0xA0000000u;
+/* Group words that name engines set one of these bits; each such word
+** first clears every engine bit, so the last engine word wins. */
+static constexpr uint32_t kEngineWordBits = 0x00001000u | 0x00010000u;
+static constexpr uint32_t kEngineBits = 0x00FFF000u;
+static constexpr uint32_t kLogVmcpGroup = 0x04000000u;
+/* The reset before each read keeps the built-in group bits only. */
+static constexpr uint32_t kBuiltInGroups = 0x5FFFFFFFu;
+
+static constexpr uint32_t kLastToken = 879;
+
+/* ---- small text helpers ------------------------------------------------ */
+
+static bool isAlnum(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
+}
+
+static char upperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+static const char* skipBlanks(const char* p) {
+  while (*p == ' ' || *p == '\t') p++;
+  return p;
+}
+
+/* Does text begin with word (letter case ignored)? */
+static bool startsWithWord(const char* text, const char* word) {
+  for (; *word; word++, text++) {
+    if (upperAscii(*text) != upperAscii(*word)) return false;
+  }
+  return true;
+}
+
+/* ---- the table --------------------------------------------------------- */
+
+/* Walks stop at the end row; the bound keeps a walk inside the array even
+** if the end row were ever missing. */
+static bool isRecord(int i) {
+  return i < kValueDefCount && ValueDefTable[i].kind != kKindEnd;
+}
+
+int findValueDef(uint32_t mode, uint32_t tokenId) {
+  bool wantInternal = (mode == kModeInternal);
+  for (int i = 0; isRecord(i); i++) {
+    ValueDef& r = ValueDefTable[i];
+    if (r.var.tokenId != tokenId || (r.epicNumber < 0) != wantInternal) continue;
+    if (mode == kModeOff) {
+      r.groups = 0;
+    } else if (mode == kGroupOwnKey) {
+      r.groups |= kGroupOwnKey;
+    } else {
+      r.groups |= kGroupDependency;   /* dependency, as such or internal */
+    }
+    return i + 1;
+  }
+  return 0;
+}
+
+void resetValueDefConfig() {
+  for (int i = 0; isRecord(i); i++) {
+    ValueDef& r = ValueDefTable[i];
+    r.groups &= kBuiltInGroups;
+    r.scaleRange = 0;
+    r.scaleMul = 0;
+    r.scaleDiv = 0;
+  }
+  ActiveGroups = kActiveGroupsReset;
+}
+
+/* ---- the Sets key ------------------------------------------------------ */
+
+uint32_t parseGroupWord(const char** cursor, int* ends) {
+  const char* p = *cursor;
+  if (ends) *ends = 0;
+  for (int g = 0; GroupTable[g].word; g++) {
+    const char* word = GroupTable[g].word;
+    size_t len = std::strlen(word);
+    if (!startsWithWord(p, word) || isAlnum(p[len])) continue;
+    *cursor = p + len;
+    logWrite("%s ", word);
+    /* NONE and ALL are the first two words; either ends the list. */
+    if (ends && g < 2) *ends = 1;
+    return GroupTable[g].mask;
+  }
+  if (!isAlnum(*p) && *p) p++;   /* never stand still on a separator */
+  while (isAlnum(*p)) p++;
+  *cursor = p;
+  return 0;
+}
+
+static void applyGroupMask(uint32_t mask) {
+  if (mask & kEngineWordBits) ActiveGroups &= ~kEngineBits;
+  ActiveGroups |= mask;
+  if (LogVMCP) ActiveGroups |= kLogVmcpGroup;
+}
+
+void readSets(const char* section, int first) {
+  char value[kValueSize];
+  if (readKey(section, "Sets", value) == 0) return;
+  if (first) ActiveGroups = kFirstSectionGroups;
+  uint32_t startMask = ActiveGroups;
+  int unknownWords = 0;
+  logWrite("CFG: Sets=");
+  const char* p = value;
+  for (;;) {
+    while (*p && !isAlnum(*p)) p++;
+    if (!*p) break;
+    int ends = 0;
+    uint32_t mask = parseGroupWord(&p, &ends);
+    if (mask == 0 && !ends) unknownWords++;
+    applyGroupMask(mask);
+    if (ends) {
+      if (mask == 0) ActiveGroups = startMask;   /* NONE drops the words before it */
+      break;
+    }
+  }
+  logWrite("\r\n");
+  observeKey(section, "Sets", value, 1,
+             unknownWords ? "words that are not group names were skipped" : nullptr);
+}
+
+/* ---- simulator-variable keys and their scales --------------------------- */
+
+/* "*n" or "/n" at p: the number after the operator. */
+static void setScaleFactor(ValueDef& r, const char* p) {
+  int32_t n = parseNumber(p + 1);
+  if (*p == '*') {
+    r.scaleMul = n;
+  } else {
+    r.scaleDiv = n;
+  }
+}
+
+/* The scale after "scale": a factor form ("*3,/2") or a range form
+** ("steps,low,high").  Returns the reason text for a rejected range, or
+** nullptr when the scale was taken as written. */
+static const char* parseScale(ValueDef& r, const char* p) {
+  const char* comma = std::strchr(p, ',');
+  if (*p == '*' || *p == '/') {
+    r.scaleRange = 0;
+    r.scaleMul = 0;
+    r.scaleDiv = 0;
+    setScaleFactor(r, p);
+    if (comma) {
+      const char* q = skipBlanks(comma + 1);
+      if (*q == '*' || *q == '/') setScaleFactor(r, q);
+    }
+    return nullptr;
+  }
+  /* Fields the value does not give keep what they held: the low and high
+  ** bounds of a rejected range then serve as a factor and divisor. */
+  r.scaleRange = parseNumber(p);
+  if (comma) {
+    r.scaleMul = parseNumber(comma + 1);
+    const char* second = std::strchr(comma + 1, ',');
+    if (second) r.scaleDiv = parseNumber(second + 1);
+  }
+  if (r.scaleRange > 0 && r.scaleMul < r.scaleDiv) return nullptr;
+  bool askedForRange = r.scaleRange != 0 || comma;
+  const char* reason = r.scaleRange > 0
+                           ? "range rejected: low bound not below high bound"
+                           : "range rejected: step count not above 0";
+  r.scaleRange = 0;
+  return askedForRange ? reason : nullptr;
+}
+
+static void readVariableKey(const char* section, uint32_t tokenId, const char* name) {
+  char value[kValueSize];
+  if (readKey(section, name, value) == 0) return;
+  const char* p = skipBlanks(value);
+  bool scaled = startsWithWord(p, "scale");
+  uint32_t mode = (scaled || parseNumber(value) != 0) ? kGroupOwnKey : kModeOff;
+  int index = findValueDef(mode, tokenId);
+  if (index == 0) {
+    observeKey(section, name, value, 0, "no value definition for this variable");
+    return;
+  }
+  logEcho(name, value);
+  const char* reason = nullptr;
+  if (scaled) reason = parseScale(ValueDefTable[index - 1], skipBlanks(p + 5));
+  observeKey(section, name, value, 1, reason);
+}
+
+void readVariableKeys(const char* section) {
+  for (uint32_t id = 1; id <= kLastToken; id++) {
+    const char* name = tokenName(id);
+    if (name && *name) readVariableKey(section, id, name);
+  }
+}
+
+/* ---- start-up passes ----------------------------------------------------- */
+
+/* What an active record needs: the tokens to enable, in order, either as
+** dependency (the first record that is sent) or as internal record (the
+** first record with a negative EPIC number). */
+struct Dependency {
+  uint16_t token;
+  uint32_t mode;
+  uint16_t needs[6];   /* 0 ends a shorter list */
+};
+
+static constexpr uint32_t kDep = kGroupDependency;
+static constexpr uint32_t kInt = kModeInternal;
+
+static const Dependency kDependencies[] = {
+    {16, kDep, {18}},   /* ADF frequency and its extended part */
+    {18, kDep, {16}},
+    {22, kDep, {20}},   /* ADF card: blanked without signal */
+    {25, kDep, {49}},   /* NAV1 radial, DME1: blanked without VOR1 signal */
+    {31, kDep, {49}},
+    {32, kDep, {49}},
+    {28, kDep, {58}},   /* the same for NAV2 and DME2 */
+    {35, kDep, {58}},
+    {36, kDep, {58}},
+    {135, kInt, {136}},   /* N1 and N2 of each engine go together */
+    {136, kInt, {135}},
+    {170, kInt, {171}},
+    {171, kInt, {170}},
+    {205, kInt, {206}},
+    {206, kInt, {205}},
+    {240, kInt, {241}},
+    {241, kInt, {240}},
+    {292, kDep, {292, 294, 296}},   /* left tank capacities add up */
+    {294, kDep, {292, 294, 296}},
+    {296, kDep, {292, 294, 296}},
+    {298, kDep, {298, 300, 302}},   /* right tank capacities add up */
+    {300, kDep, {298, 300, 302}},
+    {302, kDep, {298, 300, 302}},
+    {348, kDep, {74}},
+    /* computed values: the variables each is made from */
+    {863, kDep, {73, 348, 74}},
+    {864, kDep, {31, 32, 49}},
+    {865, kDep, {35, 36, 58}},
+    {866, kDep, {73, 2}},
+    {867, kInt, {154, 135}},
+    {868, kInt, {189, 170}},
+    {869, kInt, {224, 205}},
+    {870, kInt, {259, 240}},
+    {871, kDep, {81, 25, 45, 105}},
+    {872, kDep, {44, 41, 112}},
+    {873, kDep, {46, 40, 112}},
+    {874, kDep, {42, 40, 113}},
+    {875, kDep, {304, 292, 294, 296}},
+    {876, kDep, {303, 298, 300, 302}},
+    {877, kDep, {290, 305}},
+    {878, kDep, {290, 305, 304, 292, 294, 296}},
+    {879, kDep, {290, 305, 303, 298, 300, 302}},
+};
+
+static const Dependency* findDependency(uint32_t token) {
+  for (const Dependency& d : kDependencies) {
+    if (d.token == token) return &d;
+  }
+  return nullptr;
+}
+
+static void enableNeeds(const Dependency& d) {
+  for (uint16_t need : d.needs) {
+    if (need == 0) break;
+    findValueDef(d.mode, need);
+  }
+}
+
+/* Records enabled here are looked at in turn when they lie further down
+** the table, so their own needs are enabled too. */
+void dependencyPass() {
+  for (int i = 1; isRecord(i); i++) {
+    if ((ValueDefTable[i].groups & ActiveGroups) == 0) continue;
+    const Dependency* d = findDependency(ValueDefTable[i].var.tokenId);
+    if (d) enableNeeds(*d);
+  }
+}
+
+/* Computed values (862 and above) have no simulator variable. */
+void registrationPass() {
+  for (int i = 0; isRecord(i); i++) {
+    ValueDef& r = ValueDefTable[i];
+    if ((r.groups & ActiveGroups) == 0) continue;
+    if (r.var.tokenId >= 1 && r.var.tokenId <= kLastSimToken) panelRegister(&r.var);
+  }
+}
+
+void valueDefsResetState() { ActiveGroups = kActiveGroupsReset; }
+
+}  // namespace tvx
