@@ -51,6 +51,12 @@ extern KeyObserver keyObserver;
 void observeKey(const char* section, const char* key, const char* value,
                 int verdict, const char* reason);
 
+/* Text compared without regard to ASCII letter case (no locale). */
+char asciiUpper(char c);
+int equalsNoCase(const char* a, const char* b);
+/* Does text begin with word (given in upper case), in any letter case? */
+int beginsWithNoCase(const char* text, const char* word);
+
 void settingsResetState();      /* load-time values */
 
 }  // namespace tvx

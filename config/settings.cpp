@@ -1,0 +1,312 @@
+/*
+** settings.cpp: the configuration file, its sections and scalar settings.
+**
+** The file lies beside the module (ConfigPath) and is read completely at
+** every initialisation: section "All" when it holds anything, then the
+** aircraft's own section or, when no section matches the title, "Default".
+** A key of the second section overrides the same key of the first.  Each
+** accepted scalar key is echoed into the log as "CFG: key=value".
+**
+** No configuration error is ever reported: a value that cannot be used is
+** ignored and not echoed.  The keys of the assignments, the Sets key and
+** the simulator-variable keys are read by their own files; this one calls
+** them in their place of the processing order.
+**
+** Every key looked at can be reported to an observer (keyObserver), which
+** the configuration check uses to explain to a user what each key did.
+*/
+#include "config/settings.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "config/assign.h"
+#include "config/valuedefs.h"
+#include "frame/log.h"
+#include "frame/module.h"
+#include "platform/os.h"
+
+namespace tvx {
+
+int32_t EPIC = -1;
+int32_t AxisReads = -1;
+int32_t Log = 0;
+int32_t LogVMCP = 0;
+int32_t LogButtons = 0;
+int32_t PanelId = -1;
+int32_t MaxScanFrequency = -1;
+double LocInterceptZone[2] = {100.0, 250.0};
+double GsInterceptZone[2] = {12.0, 90.0};
+double NavInterceptRadial[2] = {4.5, 6.5};
+double NavInterceptCourse[2] = {4.5, 6.5};
+
+KeyObserver keyObserver = nullptr;
+
+/* The section-name list is too big for the host's stack. */
+static char SectionList[kSectionListSize];
+
+/* The intercept-zone keys and the pairs they set, with their defaults. */
+struct ZoneKey {
+  const char* key;
+  double* pair;
+  double first;
+  double second;
+};
+static const ZoneKey kZoneKeys[] = {
+    {"LocInterceptZone", LocInterceptZone, 100.0, 250.0},
+    {"GsInterceptZone", GsInterceptZone, 12.0, 90.0},
+    {"NavInterceptRadial", NavInterceptRadial, 4.5, 6.5},
+    {"NavInterceptCourse", NavInterceptCourse, 4.5, 6.5},
+};
+
+/* ---- small text helpers (ASCII only: no locale is involved) ---------- */
+
+char asciiUpper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+int equalsNoCase(const char* a, const char* b) {
+  while (*a && asciiUpper(*a) == asciiUpper(*b)) {
+    a++;
+    b++;
+  }
+  return asciiUpper(*a) == asciiUpper(*b);
+}
+
+int beginsWithNoCase(const char* text, const char* word) {
+  for (; *word; text++, word++) {
+    if (asciiUpper(*text) != *word) return 0;
+  }
+  return 1;
+}
+
+int32_t parseNumber(const char* text, const char** end) {
+  const char* p = text;
+  while (*p == ' ' || *p == '\t') p++;
+  int negative = 0;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  const char* digits = p;
+  /* Accumulate the magnitude up to 2^31 and stop growing there: enough to
+  ** saturate either way without overflow. */
+  int64_t magnitude = 0;
+  for (; *p >= '0' && *p <= '9'; p++) {
+    if (magnitude <= INT32_MAX) magnitude = magnitude * 10 + (*p - '0');
+  }
+  if (end) *end = (p == digits) ? text : p;
+  if (negative) return magnitude > INT32_MAX ? INT32_MIN : static_cast<int32_t>(-magnitude);
+  return magnitude > INT32_MAX ? INT32_MAX : static_cast<int32_t>(magnitude);
+}
+
+/* Without a configuration name there is no configuration file; no call
+** is made, so that no file of an unintended name is read or changed. */
+static int haveConfigFile() { return ConfigPath[0] != 0; }
+
+uint32_t readKey(const char* section, const char* key, char* value) {
+  value[0] = 0;
+  if (!haveConfigFile()) return 0;
+  uint32_t n = os().profileString(section, key, value, kValueSize, ConfigPath);
+  value[kValueSize - 1] = 0;
+  return n < kValueSize ? n : kValueSize - 1;
+}
+
+void observeKey(const char* section, const char* key, const char* value,
+                int verdict, const char* reason) {
+  if (keyObserver) keyObserver(section, key, value, verdict, reason);
+}
+
+/* A key that was applied: echoed into the log and shown to the observer. */
+static void applyEcho(const char* section, const char* key, const char* value,
+                      const char* note) {
+  logEcho(key, value);
+  observeKey(section, key, value, 1, note);
+}
+
+/* ---- the scalar keys, one function each, in processing order --------- */
+
+static void readEpicKey(const char* section) {
+  char v[kValueSize];
+  if (!readKey(section, "EPIC", v)) return;
+  const char* note = nullptr;
+  if (beginsWithNoCase(v, "ALL")) {
+    EPIC = -1;
+  } else {
+    EPIC = parseNumber(v);
+    if (EPIC < 0 || EPIC > 4) {
+      EPIC = -1;
+      note = "not 0 to 4: all devices";
+    }
+  }
+  applyEcho(section, "EPIC", v, note);
+}
+
+static void readAxisReadsKey(const char* section) {
+  char v[kValueSize];
+  if (!readKey(section, "AxisReads", v)) return;
+  const char* note = nullptr;
+  if (beginsWithNoCase(v, "JOY")) {
+    AxisReads = 1;
+  } else if (beginsWithNoCase(v, "ENQ")) {
+    AxisReads = 0;
+  } else {
+    AxisReads = -1;
+    note = "neither JOY nor ENQ: both";
+  }
+  applyEcho(section, "AxisReads", v, note);
+}
+
+/* Log takes the number; the 0/1 keys take "non-zero". */
+static void readNumberKey(const char* section, const char* key, int32_t* out) {
+  char v[kValueSize];
+  if (!readKey(section, key, v)) return;
+  *out = parseNumber(v);
+  applyEcho(section, key, v, nullptr);
+}
+
+static void readFlagKey(const char* section, const char* key, int32_t* out) {
+  char v[kValueSize];
+  if (!readKey(section, key, v)) return;
+  *out = parseNumber(v) != 0 ? 1 : 0;
+  applyEcho(section, key, v, nullptr);
+}
+
+/* PanelId and MaxScanFrequency: always taken, echoed only from 1 on. */
+static void readQuietBelowOneKey(const char* section, const char* key, int32_t* out) {
+  char v[kValueSize];
+  if (!readKey(section, key, v)) return;
+  *out = parseNumber(v);
+  if (*out >= 1) {
+    applyEcho(section, key, v, nullptr);
+  } else {
+    observeKey(section, key, v, 1, "below 1: not echoed");
+  }
+}
+
+/* "first[,second]": taken only when the first number is 1 or more; then the
+** second half is 0 unless a comma brings one. */
+static void readZoneKey(const char* section, const ZoneKey& zone) {
+  char v[kValueSize];
+  if (!readKey(section, zone.key, v)) return;
+  int32_t first = parseNumber(v);
+  if (first < 1) {
+    observeKey(section, zone.key, v, 0, "first number below 1");
+    return;
+  }
+  applyEcho(section, zone.key, v, nullptr);
+  zone.pair[0] = first;
+  zone.pair[1] = 0.0;
+  const char* comma = strchr(v, ',');
+  if (comma) zone.pair[1] = parseNumber(comma + 1);
+}
+
+static void deleteObsoleteKey(const char* section, const char* key) {
+  if (os().profileDeleteKey(section, key, ConfigPath)) {
+    observeKey(section, key, "", 0, "obsolete: deleted from the file");
+  }
+}
+
+/* The mouse keys of an earlier version are removed from every section the
+** module processes, whether or not they are there. */
+static void deleteMouseKeys(const char* section) {
+  if (!haveConfigFile()) return;
+  deleteObsoleteKey(section, "MouseScale");
+  char key[16];
+  for (int i = 1; i <= 63; i++) {
+    snprintf(key, sizeof key, "Mouse%d", i);
+    deleteObsoleteKey(section, key);
+  }
+}
+
+void processSection(const char* section, int first) {
+  if (logIsOpen()) {
+    logSeparator();
+    logWrite("CFG: Processing section [%s]\r\n", section);
+  }
+  readAxisKeys(section);
+  readHostReadKeys(section);
+  readEpicKey(section);
+  readAxisReadsKey(section);
+  readNumberKey(section, "Log", &Log);
+  readFlagKey(section, "LogVMCP", &LogVMCP);
+  readFlagKey(section, "VMCP", &VmcpMode);
+  readFlagKey(section, "LogButtons", &LogButtons);
+  deleteMouseKeys(section);
+  readQuietBelowOneKey(section, "PanelId", &PanelId);
+  readQuietBelowOneKey(section, "MaxScanFrequency", &MaxScanFrequency);
+  for (const ZoneKey& zone : kZoneKeys) readZoneKey(section, zone);
+  readButtonKeys(section);
+  readSets(section, first);
+  readVariableKeys(section);
+}
+
+/* ---- choosing the sections ------------------------------------------- */
+
+static int isReservedSection(const char* name) {
+  return equalsNoCase(name, "ALL") || equalsNoCase(name, "DEFAULT");
+}
+
+int findAircraftSection(const char* title, char* out) {
+  out[0] = 0;
+  if (!haveConfigFile()) return 0;
+  uint32_t n = os().profileSectionNames(SectionList, kSectionListSize, ConfigPath);
+  if (n == 0) return 0;
+  if (n > kSectionListSize - 2) n = kSectionListSize - 2;
+  /* Two NULs end the list even when the reader cut it short, so the walk
+  ** below never passes the data returned. */
+  SectionList[n] = 0;
+  SectionList[n + 1] = 0;
+  const char* best = nullptr;
+  size_t bestLength = 0;
+  for (const char* name = SectionList; *name; name += strlen(name) + 1) {
+    size_t length = strlen(name);
+    /* A name that would not fit the caller's buffer cannot be handed on
+    ** whole, and a cut name could select another section. */
+    if (length >= kValueSize) continue;
+    if (isReservedSection(name) || !strstr(title, name)) continue;
+    if (!best || length > bestLength) {
+      best = name;
+      bestLength = length;
+    }
+  }
+  if (!best) return 0;
+  memcpy(out, best, bestLength + 1);
+  return 1;
+}
+
+void readConfiguration() {
+  logWrite("CFG: Reading %s\r\n", ConfigPath);
+  int allProcessed = 0;
+  char probe[15];
+  if (haveConfigFile() && os().profileSection("All", probe, sizeof probe, ConfigPath)) {
+    processSection("All", 1);
+    allProcessed = 1;
+  }
+  char section[kValueSize];
+  if (findAircraftSection(CurrentAircraft, section)) {
+    processSection(section, !allProcessed);
+  } else {
+    processSection("Default", !allProcessed);
+  }
+}
+
+void resetSettings() {
+  AxisReads = -1;
+  Log = 0;
+  VmcpMode = 0;
+  LogButtons = 0;
+  PanelId = -1;
+  MaxScanFrequency = -1;
+  for (const ZoneKey& zone : kZoneKeys) {
+    zone.pair[0] = zone.first;
+    zone.pair[1] = zone.second;
+  }
+}
+
+void settingsResetState() {
+  resetSettings();
+  EPIC = -1;
+  LogVMCP = 0;
+  keyObserver = nullptr;
+  memset(SectionList, 0, sizeof SectionList);
+}
+
+}  // namespace tvx

@@ -1,0 +1,180 @@
+/*
+** module.cpp: the module's lifecycle: start, re-initialisation on an
+** aircraft change, the cycle gates and stop.
+**
+** The host calls three entry points (exports.cpp) on its own thread, one at
+** a time.  TarvexStart binds the host functions and runs the
+** initialisation; TarvexChainYY re-runs it when the aircraft title changed
+** and then runs one cycle unless the host's gate word holds it back;
+** TarvexStop tells the card, closes the log and the EPIC devices.
+**
+** The initialisation reads the whole configuration into a freshly reset
+** state every time.  The first one also builds the file paths and creates
+** the log; the EPIC devices are opened at the first one and re-opened only
+** when the EPIC setting changed.
+**
+** After stop the module stays quiet: further cycles and stops do nothing,
+** and a further start re-reads the configuration with the log closed for
+** good.
+*/
+#include "frame/module.h"
+
+#include <cstring>
+
+#include "catalog/catalog.h"
+#include "config/assign.h"
+#include "config/settings.h"
+#include "config/valuedefs.h"
+#include "epic/epic.h"
+#include "frame/cycle.h"
+#include "frame/log.h"
+#include "host/host.h"
+#include "joystick/joystick.h"
+#include "output/send.h"
+#include "platform/os.h"
+
+namespace tvx {
+
+int32_t FirstStart = 1;
+int32_t Initialising = -1;
+int32_t ResendAll = 1;
+int32_t FirstSetCounter = 0;
+int32_t VmcpMode = 0;
+int32_t InstalledEpicSetting = -1;
+int32_t Stopped = 0;
+char CurrentAircraft[256];
+char LogPath[256];
+char ConfigPath[256];
+
+/* The QP numbers of the module's milestones. */
+enum : int32_t {
+  kQpInstallDone = 100,
+  kQpKillDone = 101,
+  kQpInitDone = 103,
+};
+
+/* Host offset of the word that holds the cycles back while non-zero. */
+static constexpr uint32_t kCycleGateOffset = 0x3364;
+
+void buildPaths(const char* moduleFileName) {
+  LogPath[0] = 0;
+  ConfigPath[0] = 0;
+  size_t length = strlen(moduleFileName);
+  const char* dot = strrchr(moduleFileName, '.');
+  if (dot) length = static_cast<size_t>(dot - moduleFileName);
+  /* A cut path could name another file: build none rather than that. */
+  if (length + sizeof(".log") > sizeof(LogPath)) return;
+  memcpy(LogPath, moduleFileName, length);
+  memcpy(LogPath + length, ".log", sizeof(".log"));
+  memcpy(ConfigPath, moduleFileName, length);
+  memcpy(ConfigPath + length, ".cfg", sizeof(".cfg"));
+}
+
+/* Send one QP milestone and wait until the card took it. */
+static void sendMilestone(int32_t qp) {
+  queueQp(qp);
+  flushOutput();
+  makeRoom(kOutputSize);
+}
+
+void install() {
+  if (epicLoaded()) closeEpic();
+  int opened = openEpic(EPIC);
+  if (opened) sendMilestone(kQpInstallDone);
+  if (!logIsOpen()) return;
+  if (opened) {
+    logQp(kQpInstallDone, "Install Done");
+  } else {
+    logWrite("Cannot operate: no EPIC found!\r\n");
+  }
+}
+
+/* The one-time steps of the first initialisation: paths and the log. */
+static void createFiles() {
+  char name[256];
+  if (os().moduleFileName(name, sizeof name)) buildPaths(name);
+  if (!logCreate(LogPath)) Log = 0;
+}
+
+void initialise() {
+  Initialising = -1;
+  ResendAll = 1;
+  FirstSetCounter = 0;
+  if (FirstStart) createFiles();
+
+  resetValueDefConfig();
+  resetSettings();
+  resetAssignments();
+
+  copyAircraftTitle(CurrentAircraft);
+  logWrite("\r\nCFG: Current aircraft = \"%s\"\r\n", CurrentAircraft);
+  readConfiguration();
+
+  if (FirstStart || EPIC != InstalledEpicSetting) {
+    install();
+    FirstStart = 0;
+    InstalledEpicSetting = EPIC;
+  }
+  dependencyPass();
+  registrationPass();
+
+  logSeparator();
+  sendMilestone(kQpInitDone);
+  if (Log) logQp(kQpInitDone, "Initialisation Done");
+  Initialising = 0;
+  FirstStart = 0;
+}
+
+void startModule(void* block) {
+  bindHostFunctions();
+  setHostBlock(block);
+  Stopped = 0;
+  initialise();
+}
+
+void chainModule() {
+  if (Stopped) return;
+  char title[256];
+  copyAircraftTitle(title);
+  /* A change of letter case only is the same aircraft. */
+  if (!equalsNoCase(title, CurrentAircraft)) initialise();
+  if (Initialising) return;
+  if (offsetWord(kCycleGateOffset)) return;
+  RunCycle();
+}
+
+void stopModule() {
+  if (Stopped) return;
+  sendMilestone(kQpKillDone);
+  FirstSetCounter = 0;
+  ResendAll = 1;
+  if (Log) logQp(kQpKillDone, "Kill Done");
+  logClose();
+  closeEpic();
+  Stopped = 1;
+}
+
+void resetModuleState() {
+  catalogResetState();
+  hostResetState();
+  logResetState();
+  settingsResetState();
+  valueDefsResetState();
+  assignResetState();
+  epicResetState();
+  sendResetState();
+  cycleResetState();
+  joystickResetState();
+  FirstStart = 1;
+  Initialising = -1;
+  ResendAll = 1;
+  FirstSetCounter = 0;
+  VmcpMode = 0;
+  InstalledEpicSetting = -1;
+  Stopped = 0;
+  memset(CurrentAircraft, 0, sizeof CurrentAircraft);
+  memset(LogPath, 0, sizeof LogPath);
+  memset(ConfigPath, 0, sizeof ConfigPath);
+}
+
+}  // namespace tvx
