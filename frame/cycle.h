@@ -15,6 +15,9 @@ void refreshVariable(int index);
 /* Recompute a computed record's value when its trigger bits are set. */
 void ComputeValue(int index, int32_t format);
 
+/* Whether records of this format take their value from ComputeValue. */
+bool isComputedFormat(int32_t format);
+
 void cycleResetState();
 
 }  // namespace tvx

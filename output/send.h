@@ -21,6 +21,10 @@ void packDms(double degrees, uint8_t bytes[4]);
 ** outside the range give 0x80000000. */
 int32_t truncToInt32(double d);
 
+/* The low 32 bits of a double's whole part (taken as a 64-bit integer);
+** NaN and values beyond the 64-bit range give 0. */
+uint32_t wholeLow32(double d);
+
 void sendResetState();
 
 }  // namespace tvx

@@ -1,0 +1,624 @@
+/*
+** send.cpp: turning one value definition into one EPIC message.
+**
+** A definition is a head record of the ValueDefTable and the continuation
+** records (kind -1) that follow it.  The head decides the encoding: a QP
+** message whose number carries a state, or a PH message whose four data
+** bytes carry a number both as two decimal digit pairs (bytes 0 and 1, for
+** digit displays) and as a 16-bit word (bytes 2 and 3).  The encoded record
+** is written straight into OutputBuffer at OutputFill and only counted
+** (OutputFill advanced) when it is really to go out, so a suppressed record
+** is simply overwritten by the next one.
+**
+** Besides encoding, sendValue feeds the shared derived-value slots that the
+** computed values read, remembers what was sent so that an unchanged
+** message is not repeated, and writes one log line per value sent.
+*/
+#include "output/send.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "catalog/catalog.h"
+#include "config/settings.h"
+#include "config/valuedefs.h"
+#include "epic/epic.h"
+#include "frame/log.h"
+#include "frame/module.h"
+
+namespace tvx {
+
+double SharedValues[44];
+uint32_t SharedChangeBits[2];
+int32_t RadioSignal[3] = {-1, -1, -1};
+
+int32_t truncToInt32(double d) {
+  /* The negated test also catches NaN. */
+  if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
+  return static_cast<int32_t>(d);
+}
+
+uint32_t wholeLow32(double d) {
+  /* Beyond 2^63 a 64-bit conversion gives 0x8000000000000000, whose low
+  ** 32 bits are 0; NaN likewise. */
+  if (!(d > -9223372036854775808.0 && d < 9223372036854775808.0)) return 0;
+  return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(d)));
+}
+
+void packDms(double degrees, uint8_t bytes[4]) {
+  int32_t whole = truncToInt32(degrees);
+  double m = (degrees - whole) * 60.0;
+  int32_t minutes = truncToInt32(m);
+  double s = (m - minutes) * 60.0;
+  int32_t seconds = truncToInt32(s);
+  int32_t hundredths = truncToInt32((s - seconds) * 100.0 + 0.5);
+  bytes[0] = static_cast<uint8_t>(whole);
+  bytes[1] = static_cast<uint8_t>(minutes);
+  bytes[2] = static_cast<uint8_t>(seconds);
+  bytes[3] = static_cast<uint8_t>(bytes[3] | (hundredths & 0x7F));
+}
+
+namespace {
+
+/* ---- shared slots -------------------------------------------------------
+** Storing slot s sets bit s of the two change-bit words (1 to 31 in word 0,
+** 32 to 43 in word 1) plus the extra bits that let each computed value test
+** just one set of bits for all of its inputs. */
+struct SlotBits {
+  uint32_t word[2];
+};
+
+constexpr SlotBits slotBitsOf(int s) {
+  SlotBits b{{0, 0}};
+  if (s >= 1 && s <= 31) b.word[0] |= 1u << s;
+  if (s >= 32 && s <= 43) b.word[1] |= 1u << (s - 32);
+  if (s == 2) b.word[0] |= 1u << 8;
+  if (s == 7) b.word[1] |= 1u << 11;
+  if (s == 20) b.word[0] |= 1u << 28;
+  if (s == 24) b.word[0] |= 1u << 25;
+  if (s == 33) b.word[1] |= 1u << 0;
+  if (s >= 33 && s <= 42) b.word[1] |= 1u << (s - 21);
+  if (s == 40) b.word[1] |= (1u << 21) | (1u << 22);
+  return b;
+}
+
+constexpr int kSlots = 44;
+
+struct SlotBitTable {
+  SlotBits slot[kSlots];
+  constexpr SlotBitTable() : slot() {
+    for (int s = 0; s < kSlots; s++) slot[s] = slotBitsOf(s);
+  }
+};
+constexpr SlotBitTable kSlotBits;
+
+void storeShared(const ValueDef& r) {
+  uint32_t s = r.sharedSlot;
+  if (s == 0 || s >= static_cast<uint32_t>(kSlots)) return;
+  std::memcpy(&SharedValues[s], r.var.value, 8);   /* bytes, not a number */
+  SharedChangeBits[0] |= kSlotBits.slot[s].word[0];
+  SharedChangeBits[1] |= kSlotBits.slot[s].word[1];
+}
+
+/* ---- record helpers ------------------------------------------------------ */
+bool isContinuation(int index) {
+  return index <= kValueDefCount && ValueDefTable[index].kind == kKindContinuation;
+}
+
+double valueOf(const ValueDef& r) { return valueDouble(r.var.value); }
+double lastValueOf(const ValueDef& r) { return valueDouble(r.lastValue); }
+
+uint16_t low16(const ValueDef& r) {
+  return static_cast<uint16_t>(r.var.value[0] | (r.var.value[1] << 8));
+}
+
+void rememberValue(ValueDef& r) { std::memcpy(r.lastValue, r.var.value, 8); }
+
+bool sendable(const ValueDef& r) {
+  return (r.groups & ActiveGroups & ~kGroupDependency) != 0;
+}
+
+bool usesHostWord(const ValueDef& r) {
+  return r.hostOffset != 0 && r.vmcpName != kNoVmcpName;
+}
+
+bool hostSourced(const ValueDef& r) { return VmcpMode < 0 && usesHostWord(r); }
+
+/* Host values are logged in their own form in VMCP mode, and always by the
+** records that have no simulator variable at all. */
+bool vmcpLogged(const ValueDef& r) {
+  return (VmcpMode < 0 || r.var.tokenId == 0) && usesHostWord(r);
+}
+
+const char* sourceLabel(const ValueDef& r) {
+  return (r.vmcpName == kNoVmcpName && r.hostMatch != 0) ? "sim1" : "orig";
+}
+
+/* The next bytes of OutputBuffer for a record of n bytes; null when the
+** buffer has no room (makeRoom guarantees it has). */
+uint8_t* recordSpace(uint32_t n) {
+  if (OutputFill + n > kOutputSize) return nullptr;
+  return &OutputBuffer[OutputFill];
+}
+
+/* ---- QP encoding --------------------------------------------------------- */
+
+/* The QP number for the state of r, or -1 when nothing is to be sent: the
+** state did not really change (flags and three-state values that move
+** within one state) or the format has no QP encoding. */
+int32_t qpNumber(const ValueDef& r) {
+  uint32_t ep = static_cast<uint32_t>(r.epicNumber);
+  double v = valueOf(r);
+  double last = lastValueOf(r);
+  uint32_t q;
+  bool repeat = false;
+  switch (r.format) {
+    case 11:
+      q = ep + (v != 0.0 ? 1u : 0u);
+      repeat = q == ep + 1 && last != 0.0;
+      break;
+    case 101:
+      q = ep + (valueLow32(r.var.value) == 2 ? 1u : 0u);
+      break;
+    case 102:
+      q = v == 16383.0 ? ep : v == 0.0 ? ep + 2 : ep + 1;
+      repeat = q == ep + 1 && last != 16383.0 && last != 0.0;
+      break;
+    case 103:
+      q = ep + static_cast<uint32_t>(truncToInt32(v));
+      break;
+    case 104: case 105: case 106: case 107: case 108:
+      if (hostSourced(r)) {
+        q = ep + (r.hostValue != 0 ? 1u : 0u);
+      } else {
+        q = ep + (v != 0.0 ? 1u : 0u);
+      }
+      break;
+    default:
+      return -1;
+  }
+  if (repeat && !ResendAll) return -1;
+  return static_cast<int32_t>(q & 0xFF);
+}
+
+void logQpSent(const ValueDef& r, int32_t q) {
+  if (vmcpLogged(r)) {
+    if (Log || LogVMCP) {
+      logStamped("QP%03d sent, vmcp val=%d [0x%04X] %s\r\n", q,
+                 static_cast<int>(r.hostValue), r.hostValue & 0xFFFFu,
+                 vmcpNameText(r.vmcpName));
+    }
+  } else if (Log) {
+    logStamped("QP%03d sent, %s val=%g [0x%08lX%08lX] %s\r\n", q, sourceLabel(r),
+               valueOf(r), static_cast<unsigned long>(valueHigh32(r.var.value)),
+               static_cast<unsigned long>(valueLow32(r.var.value)),
+               tokenName(r.var.tokenId));
+  }
+}
+
+/* 1 = go on to finish the call, 0 = return 0 at once. */
+int encodeQp(const ValueDef& r) {
+  uint8_t* rec = recordSpace(2);
+  if (rec == nullptr) return 0;
+  rec[0] = 0x20;
+  int32_t q = qpNumber(r);
+  if (q < 0) return 0;
+  rec[1] = static_cast<uint8_t>(q);
+  if (!sendable(r)) return 1;
+  logQpSent(r, q);
+  OutputFill += 2;
+  return 1;
+}
+
+/* ---- PH formats with an encoding of their own ---------------------------- */
+
+void blankDigits(uint8_t d[4]) {
+  d[0] = 0xFF;
+  d[1] = 0x00;
+}
+
+void allBlank(uint8_t d[4]) {
+  blankDigits(d);
+  d[2] = 0xFF;
+  d[3] = 0xFF;
+}
+
+/* Two decimal digits and the same number as a 16-bit word. */
+void digitsAndWord(uint32_t high, uint32_t low, uint8_t d[4]) {
+  d[0] = static_cast<uint8_t>(low);
+  d[1] = static_cast<uint8_t>(high);
+  uint32_t w = high * 100 + low;
+  d[2] = static_cast<uint8_t>(w & 0xFF);
+  d[3] = static_cast<uint8_t>(w >> 8);
+}
+
+bool bcdPair(uint32_t b) { return b <= 0x99 && (b & 0x0F) <= 9; }
+uint32_t bcdValue(uint32_t b) { return (b >> 4) * 10 + (b & 0x0F); }
+
+int encodeComFrequency(const ValueDef& r, uint8_t d[4]) {
+  uint16_t w = low16(r);
+  uint32_t lo = w & 0xFF, hi = w >> 8;
+  if (w == 0xFFFF || !bcdPair(lo) || !bcdPair(hi)) return 0;
+  digitsAndWord(bcdValue(hi), bcdValue(lo), d);
+  return 1;
+}
+
+/* ADF: tens and units in BCD, hundreds; the continuation holds tenths and
+** thousands. */
+int encodeAdfFrequency(int index, uint8_t d[4]) {
+  const ValueDef& r = ValueDefTable[index];
+  ValueDef& ext = ValueDefTable[index + 1];
+  uint16_t w = low16(r), x = low16(ext);
+  uint32_t tensUnits = w & 0xFF, hundreds = w >> 8;
+  uint32_t tenths = x & 0xFF, thousands = x >> 8;
+  if (w == 0xFFFF || x == 0xFFFF || !bcdPair(tensUnits) || hundreds > 9 ||
+      tenths > 9 || thousands > 1) {
+    return 0;
+  }
+  uint32_t low = (tensUnits & 0x0F) * 10 + tenths;
+  uint32_t high = thousands * 100 + hundreds * 10 + (tensUnits >> 4);
+  digitsAndWord(high, low, d);
+  rememberValue(ext);
+  return 1;
+}
+
+int encodeTransponder(const ValueDef& r, uint8_t d[4]) {
+  uint16_t w = low16(r);
+  uint32_t lo = w & 0xFF, hi = w >> 8;
+  auto octalPair = [](uint32_t b) { return b <= 0x77 && (b & 0x0F) <= 7; };
+  if (w == 0xFFFF || !octalPair(lo) || !octalPair(hi)) return 0;
+  d[0] = static_cast<uint8_t>(lo & 0x0F);
+  d[1] = static_cast<uint8_t>(lo >> 4);
+  d[2] = static_cast<uint8_t>(hi & 0x0F);
+  d[3] = static_cast<uint8_t>(hi >> 4);
+  return 1;
+}
+
+int encodeHourMinute(int index, uint8_t d[4]) {
+  const ValueDef& r = ValueDefTable[index];
+  ValueDef& minute = ValueDefTable[index + 1];
+  d[0] = static_cast<uint8_t>(truncToInt32(valueOf(minute)));
+  d[1] = static_cast<uint8_t>(truncToInt32(valueOf(r)));
+  d[2] = 0;
+  d[3] = 0;
+  rememberValue(minute);
+  return 1;
+}
+
+/* The simulator hands an identity text by address, in the low bytes of the
+** value (as wide as a pointer of this platform). */
+int encodeIdentity(const ValueDef& r, uint8_t d[4]) {
+  uintptr_t address = 0;
+  std::memcpy(&address, r.var.value, sizeof address);
+  if (address == 0) {
+    blankDigits(d);
+  } else {
+    std::memcpy(d, reinterpret_cast<const void*>(address), 4);
+  }
+  return 1;
+}
+
+int encodeWord(const ValueDef& r, uint8_t d[4]) {
+  uint16_t w = low16(r);
+  d[0] = d[2] = static_cast<uint8_t>(w & 0xFF);
+  d[1] = d[3] = static_cast<uint8_t>(w >> 8);
+  return 1;
+}
+
+int encodeLatitude(const ValueDef& r, uint8_t d[4]) {
+  double v = valueOf(r);
+  d[3] = v < 0.0 ? 0x80 : 0x00;
+  double a = std::fabs(v) * 90.0 / 10001750.0;
+  if (!(a <= 90.0)) {
+    blankDigits(d);
+  } else {
+    packDms(a, d);
+  }
+  return 1;
+}
+
+int encodeLongitude(const ValueDef& r, uint8_t d[4]) {
+  double x = valueOf(r) * 360.0 * 0x1p-48;
+  if (x < 0.0) x += 360.0;
+  double y = x;
+  d[3] = 0x00;
+  if (x > 180.0) {
+    d[3] = 0x80;
+    y = 360.0 - x;
+  }
+  if (!(y > 0.0)) {
+    blankDigits(d);
+  } else {
+    packDms(y, d);
+  }
+  return 1;
+}
+
+/* 1 = d is ready, 0 = nothing may be sent, -1 = not one of these formats. */
+int encodeOwnFormat(int index, uint8_t d[4]) {
+  const ValueDef& r = ValueDefTable[index];
+  switch (r.format) {
+    case 1: return encodeComFrequency(r, d);
+    case 2: return encodeAdfFrequency(index, d);
+    case 3: return encodeTransponder(r, d);
+    case 8: return encodeLatitude(r, d);
+    case 9: return encodeLongitude(r, d);
+    case 10: return encodeHourMinute(index, d);
+    case 12: return encodeIdentity(r, d);
+    case 13: case 14: return encodeWord(r, d);
+    default: return -1;
+  }
+}
+
+/* ---- the common conversion ----------------------------------------------- */
+
+bool isCommonFormat(int32_t f) { return (f >= 4 && f <= 7) || (f >= 15 && f <= 29); }
+
+bool takesHostWord(int32_t f) { return f == 4 || f == 5 || f == 6 || f == 23 || f == 29; }
+
+bool isRadioSignal(int32_t f) { return f >= 20 && f <= 22; }
+
+/* A display gated on a radio's signal strength shows no digits while that
+** signal is weak. */
+bool digitsGated(const ValueDef& r) {
+  if (r.gate >= 0 || r.gate < -3) return false;
+  return RadioSignal[-r.gate - 1] < 50;
+}
+
+bool blanksNegative(int32_t f) {
+  return f == 4 || f == 7 || f == 15 || f == 16 || f == 29;
+}
+
+/* Directions: brought into 0..360; format 19 shows the other side of 180
+** as a negative magnitude; other directions show exactly 0 as 360. */
+double applyAngleRule(double v, int32_t headFormat, bool* negative) {
+  /* fmod is the exact result of subtracting 360 repeatedly, and also ends
+  ** for values too large for that to make progress. */
+  if (v >= 360.0 || v <= -360.0) v = std::fmod(v, 360.0);
+  if (v < 0.0) v += 360.0;
+  if (headFormat == 19) {
+    if (v > 180.0) {
+      v = 360.0 - v;
+      *negative = true;
+    }
+  } else if (v == 0.0) {
+    v = 360.0;
+  }
+  return v;
+}
+
+/* The configured factor scale takes the place of the built-in factor and
+** divisor. */
+double scaleRecord(const ValueDef& r, double v) {
+  double f = r.factor, d = r.divisor;
+  if (r.scaleRange == 0 && (r.scaleMul != 0 || r.scaleDiv != 0)) {
+    f = r.scaleMul;
+    d = r.scaleDiv;
+  }
+  if (f != 0.0) v *= std::fabs(f);
+  if (d != 0.0) v /= d;
+  return v;
+}
+
+/* Formats 20 to 22 make the four records after them be read and sent again
+** in the next cycle: the displays they gate change with the signal. */
+void forceRereadAfter(int index) {
+  for (int j = index + 1; j <= index + 4 && j <= kValueDefCount; j++) {
+    ValueDef& r = ValueDefTable[j];
+    r.scanCount = r.scanPeriod;
+    setValueDouble(r.lastValue, lastValueOf(r) + 1001.0);
+  }
+}
+
+/* Sum of the scaled values of the definition, rounded half away from zero. */
+int32_t convertDoubles(int index, bool* negative) {
+  ValueDef& head = ValueDefTable[index];
+  if (isRadioSignal(head.format)) forceRereadAfter(index);
+  double sum = 0.0;
+  for (int j = index; j == index || isContinuation(j); j++) {
+    ValueDef& r = ValueDefTable[j];
+    double v = valueOf(r);
+    if (r.format == 19 || (r.format == 6 && r.factor == 0.0)) {
+      v = applyAngleRule(v, head.format, negative);
+    }
+    sum += scaleRecord(r, v);
+    rememberValue(r);
+  }
+  return truncToInt32(sum >= 0.0 ? sum + 0.5 : sum - 0.5);
+}
+
+/* The configured range scale: x within [low, high) mapped onto steps. */
+int64_t applyRangeScale(const ValueDef& r, int64_t x) {
+  int64_t steps = r.scaleRange, low = r.scaleMul, high = r.scaleDiv;
+  if (x < low) x = low;
+  if (x >= high) x = high - 1;
+  x = high > low ? (x - low) * steps / (high - low) : 0;
+  if (x >= steps) x = steps - 1;
+  if (x < 0) x = 0;
+  return x;
+}
+
+/* The whole number x into digits and word. */
+void encodeWhole(const ValueDef& r, int64_t x, bool negative, uint8_t d[4]) {
+  blankDigits(d);
+  /* 0x80000000 marks a value that could not be converted; it must reach
+  ** the range test below rather than be clamped into a plausible number. */
+  if (r.limit != 0 && x != INT32_MIN) {
+    int64_t limit = r.limit < 0 ? -static_cast<int64_t>(r.limit) : r.limit;
+    if (x > limit) x = limit;
+    if (x < -limit) x = -limit;
+  }
+  if (r.scaleRange != 0) {
+    if (negative) x = -x;
+    x = applyRangeScale(r, x);
+    negative = false;
+  }
+  if (x < -32768 || x > 65535) {
+    allBlank(d);
+    return;
+  }
+  if (isRadioSignal(r.format)) RadioSignal[r.format - 20] = static_cast<int32_t>(x);
+  if (r.format == 5 && x < 0) {
+    x = -x;
+    negative = true;
+  }
+  if (!digitsGated(r) && !(x < 0 && blanksNegative(r.format))) {
+    d[0] = static_cast<uint8_t>(x % 100);
+    d[1] = static_cast<uint8_t>(x > 9999 ? 99 : (x / 100) % 100);
+  }
+  if (negative && x != 0) x |= 0x8000;
+  d[2] = static_cast<uint8_t>(x & 0xFF);
+  d[3] = static_cast<uint8_t>((x >> 8) & 0xFF);
+}
+
+void encodeCommon(int index, uint8_t d[4]) {
+  const ValueDef& r = ValueDefTable[index];
+  bool negative = false;
+  if (hostSourced(r) && takesHostWord(r.format)) {
+    int32_t x = static_cast<int32_t>(r.hostValue);
+    if (x == -1 || x == 0xFFFF) {
+      allBlank(d);
+      return;
+    }
+    if (r.format == 6) x = (x % 360 + 360) % 360;
+    encodeWhole(r, x, false, d);
+    return;
+  }
+  int32_t x = convertDoubles(index, &negative);
+  encodeWhole(r, x, negative, d);
+}
+
+uint32_t packBytes(const uint8_t d[4]) {
+  return static_cast<uint32_t>(d[0]) | (static_cast<uint32_t>(d[1]) << 8) |
+         (static_cast<uint32_t>(d[2]) << 16) | (static_cast<uint32_t>(d[3]) << 24);
+}
+
+/* 1 = send, 0 = unchanged.  A full pass skips the test but still takes the
+** bytes as the reference for the next one. */
+int changeCheck(ValueDef& r, const uint8_t d[4]) {
+  uint32_t bytes = packBytes(d);
+  if (!ResendAll) {
+    if (bytes == r.lastSentBytes) return 0;
+    /* Pressure altitude that is not asked for by its own key only moves in
+    ** steps of a hundred. */
+    if (r.format == 7 && !(r.groups & kGroupOwnKey) &&
+        (bytes >> 16) / 100 == (r.lastSentBytes >> 16) / 100) {
+      r.lastSentBytes = bytes;
+      return 0;
+    }
+  }
+  r.lastSentBytes = bytes;
+  return 1;
+}
+
+void logPhSent(int index, const uint8_t d[4]) {
+  const ValueDef& r = ValueDefTable[index];
+  int ph = r.epicNumber & 0xFF;
+  unsigned b0 = d[0], b1 = d[1], b2 = d[2], b3 = d[3];
+  int w = static_cast<int>(b2 + b3 * 256);
+  if (vmcpLogged(r)) {
+    if (Log || LogVMCP) {
+      logStamped("PH%03d = %03u %03u, %05d [Hex %02X %02X, %02X %02X], vmcp val=%d [0x%04x] %s\r\n",
+                 ph, b0, b1, w, b0, b1, b2, b3, static_cast<int>(r.hostValue),
+                 r.hostValue & 0xFFFFu, vmcpNameText(r.vmcpName));
+    }
+    return;
+  }
+  if (!Log) return;
+  const char* label = sourceLabel(r);
+  logStamped("PH%03d = %03u %03u, %05d [Hex %02X %02X, %02X %02X], %s val=%g [0x%08lX%08lX] %s\r\n",
+             ph, b0, b1, w, b0, b1, b2, b3, label, valueOf(r),
+             static_cast<unsigned long>(valueHigh32(r.var.value)),
+             static_cast<unsigned long>(valueLow32(r.var.value)), tokenName(r.var.tokenId));
+  for (int j = index + 1; isContinuation(j); j++) {
+    const ValueDef& c = ValueDefTable[j];
+    logAtStamp("                                     %s val=%g [0x%08lX%08lX] %s\r\n", label,
+               valueOf(c), static_cast<unsigned long>(valueHigh32(c.var.value)),
+               static_cast<unsigned long>(valueLow32(c.var.value)), tokenName(c.var.tokenId));
+  }
+}
+
+int encodePh(int index) {
+  ValueDef& r = ValueDefTable[index];
+  uint8_t* rec = recordSpace(6);
+  if (rec == nullptr) return 0;
+  rec[0] = 0x10;
+  rec[1] = static_cast<uint8_t>(r.epicNumber);
+  uint8_t* d = rec + 2;
+  std::memset(d, 0, 4);
+  int own = encodeOwnFormat(index, d);
+  if (own == 0) return 0;
+  if (own < 0) {
+    if (!isCommonFormat(r.format)) return 0;
+    encodeCommon(index, d);
+    if (!changeCheck(r, d)) return 0;
+  }
+  if (!sendable(r)) return 1;
+  logPhSent(index, d);
+  OutputFill += 6;
+  return 1;
+}
+
+/* ---- log-only kinds ------------------------------------------------------ */
+
+bool logOnlyWanted(const ValueDef& r, int32_t kind) {
+  switch (kind) {
+    case kKindLog: return Log != 0;
+    case kKindLogVmcp: return LogVMCP != 0;
+    case kKindLogSmall: return Log != 0 && std::fabs(valueOf(r)) >= 0.01;
+    default: return false;
+  }
+}
+
+void logOnly(const ValueDef& r, int32_t kind) {
+  if (!sendable(r) || !logOnlyWanted(r, kind)) return;
+  if (vmcpLogged(r)) {
+    logStamped("Log only: vmcp val=%d [0x%04X] %s\r\n", static_cast<int>(r.hostValue),
+               r.hostValue & 0xFFFFu, vmcpNameText(r.vmcpName));
+  } else {
+    logStamped("Log only: %s val=%g [0x%08lX%08lX] %s\r\n", sourceLabel(r), valueOf(r),
+               static_cast<unsigned long>(valueHigh32(r.var.value)),
+               static_cast<unsigned long>(valueLow32(r.var.value)), tokenName(r.var.tokenId));
+  }
+}
+
+void finish(ValueDef& r) {
+  rememberValue(r);
+  r.hostLastValue = r.hostValue;
+}
+
+}  // namespace
+
+int sendValue(int index, int32_t kind) {
+  if (index < 0 || index >= kValueDefCount) return 0;
+  ValueDef& head = ValueDefTable[index];
+  makeRoom(kind == kKindQp ? 2 : 6);
+  for (int j = index; j == index || isContinuation(j); j++) storeShared(ValueDefTable[j]);
+  if (head.epicNumber < 0) {
+    finish(head);
+    return 0;
+  }
+  switch (kind) {
+    case kKindQp:
+      if (!encodeQp(head)) return 0;
+      break;
+    case kKindPh:
+      if (!encodePh(index)) return 0;
+      break;
+    case kKindLog: case kKindLogVmcp: case kKindLogSmall:
+      logOnly(head, kind);
+      break;
+    default:
+      return 0;
+  }
+  finish(head);
+  return 1;
+}
+
+void sendResetState() {
+  std::memset(SharedValues, 0, sizeof SharedValues);
+  SharedChangeBits[0] = SharedChangeBits[1] = 0;
+  for (auto& s : RadioSignal) s = -1;
+}
+
+}  // namespace tvx
