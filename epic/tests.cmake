@@ -1,0 +1,2 @@
+# Tests of the EPIC device link, and of the emulated card beside the host.
+tvx_test(epic_test ${CMAKE_SOURCE_DIR}/epic/epic_test.cpp)
