@@ -105,6 +105,12 @@ const OsMethods& osPlatform();
 /* Replace the methods in force (tests); nullptr restores the platform's. */
 void osInstall(const OsMethods* methods);
 
+/* Forget what the platform layer has looked up or cached (the joystick
+** entry, the INI reader's section position) so that the next call starts
+** as after loading.  The table installed by osInstall() is left alone: it
+** belongs to whoever installed it. */
+void osResetState();
+
 #ifdef _WIN32
 /* DllMain hands the module handle to the Win32 layer. */
 void osSetModuleHandle(void* module);

@@ -1,0 +1,38 @@
+/*
+** ini.h: the private-profile reader of the POSIX platform layer.
+**
+** These four functions give the answers the Windows private-profile
+** functions give for the same file (see ini_posix.cpp for the rules), so
+** that one configuration file means the same on both systems.  A missing or
+** unreadable file reads as a file without sections.  Sizes are buffer sizes
+** in bytes; every result is NUL-terminated within them.
+*/
+#pragma once
+#include <cstdint>
+
+namespace tvx {
+
+/* The value of key in section, quotes of a quoted value removed, cut to
+** size - 1 characters.  A key without a value reads as missing: 0 and "". */
+uint32_t iniGetString(const char* section, const char* key, char* out,
+                      uint32_t size, const char* path);
+
+/* The lines of section as "key=value\0...\0\0".  When they do not fit, the
+** first size - 2 bytes of them, two NULs, and size - 2 is returned. */
+uint32_t iniGetSection(const char* section, char* out, uint32_t size,
+                       const char* path);
+
+/* The section names in file order, NUL-separated, ending in two NULs.  A
+** name that does not fit whole is not listed, nor any after it; the
+** result is then size - 2. */
+uint32_t iniGetSectionNames(char* out, uint32_t size, const char* path);
+
+/* Remove the line of key from section.  The file is rewritten only when the
+** key is there, through a sibling temporary file renamed over it, with
+** every other byte unchanged.  Returns 1 when the key was removed. */
+int iniDeleteKey(const char* section, const char* key, const char* path);
+
+/* Forget the remembered section position (load-time state). */
+void iniResetState();
+
+}  // namespace tvx

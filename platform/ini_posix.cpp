@@ -1,0 +1,631 @@
+/*
+** ini_posix.cpp: the module's own private-profile reader for POSIX.
+**
+** On Windows the configuration is read with GetPrivateProfileStringA and
+** its relatives; this file answers the same questions for the same file on
+** the other systems.  The rules are those of the Windows reader:
+**
+**   - A line ends at "\r\n", "\n" or "\r".  Blanks (space, tab, vertical
+**     tab, form feed, ^Z) around a line are not part of it; blank lines are
+**     skipped.
+**   - A line that begins with "[" and holds a "]" opens a section named by
+**     the text between them, untrimmed; anything after the "]" is ignored.
+**     Lines before the first section belong to an unnamed section.
+**   - Any other line is a key.  With an "=", the name is the text before
+**     the first "=" and the value the text after it, both trimmed; without
+**     one, the whole line is the name and the key has no value.  A line
+**     that starts with ";" is a comment, which is a key nobody asks for.
+**   - Names are compared without regard to ASCII letter case.  A NUL byte
+**     ends a name or a value where it stands.
+**   - Of two sections of the same name the first one is read; of two keys
+**     of the same name in a section the first one.
+**   - A value in matching single or double quotes is returned without them.
+**
+** The file is never loaded whole.  It is read forward through a fixed
+** window; each line is described by byte offsets (where its content, its
+** first "=" and its first "]" are), and only the pieces that an answer
+** needs are fetched again.  So a line, a name or a value may be of any
+** length, and a binary file is just a file of odd lines.  Nothing here
+** allocates.
+**
+** The module asks for over a thousand keys of one section at every
+** initialisation, so the reader remembers where the last section it looked
+** for begins (or that it is not there) for as long as the file is the same
+** file, unchanged.
+*/
+#include "platform/ini.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tvx {
+
+namespace {
+
+/* ---- characters ------------------------------------------------------- */
+
+/* The blanks trimmed from lines, names and values. */
+bool isBlank(uint8_t c) {
+  return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == 0x1A ||
+         c == '\r' || c == '\n';
+}
+
+uint8_t foldCase(uint8_t c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c;
+}
+
+/* A query name as the reader matches it: its blanks trimmed. */
+struct Name {
+  const char* text;
+  uint32_t length;
+};
+
+Name trimmedName(const char* text) {
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
+  while (*p && isBlank(*p)) p++;
+  size_t n = strlen(reinterpret_cast<const char*>(p));
+  while (n > 0 && isBlank(p[n - 1])) n--;
+  return {reinterpret_cast<const char*>(p), static_cast<uint32_t>(n)};
+}
+
+Name wholeName(const char* text) {
+  return {text, static_cast<uint32_t>(strlen(text))};
+}
+
+/* ---- the file, read forward through a window -------------------------- */
+
+constexpr uint32_t kWindowSize = 4096;
+
+struct Source {
+  int fd;
+  uint64_t windowStart;       /* file offset of window[0] */
+  uint32_t windowLength;
+  uint32_t windowPos;
+  uint8_t window[kWindowSize];
+};
+
+/* Read what is there; a read error ends the file where it happened. */
+uint32_t readAt(int fd, uint64_t offset, uint8_t* out, uint32_t size) {
+  uint32_t got = 0;
+  while (got < size) {
+    ssize_t n = pread(fd, out + got, size - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<uint32_t>(n);
+  }
+  return got;
+}
+
+bool fillWindow(Source& s) {
+  s.windowStart += s.windowLength;
+  s.windowLength = readAt(s.fd, s.windowStart, s.window, kWindowSize);
+  s.windowPos = 0;
+  return s.windowLength > 0;
+}
+
+int peekByte(Source& s) {
+  if (s.windowPos == s.windowLength && !fillWindow(s)) return -1;
+  return s.window[s.windowPos];
+}
+
+int nextByte(Source& s) {
+  int c = peekByte(s);
+  if (c >= 0) s.windowPos++;
+  return c;
+}
+
+uint64_t sourceOffset(const Source& s) { return s.windowStart + s.windowPos; }
+
+/* Start reading at offset; at the start of the file a UTF-8 byte-order mark
+** is passed over, as the Windows reader does. */
+void seekSource(Source& s, uint64_t offset) {
+  s.windowStart = offset;
+  s.windowLength = 0;
+  s.windowPos = 0;
+  if (offset != 0) return;
+  if (peekByte(s) == 0xEF && s.windowLength >= 3 && s.window[1] == 0xBB &&
+      s.window[2] == 0xBF) {
+    s.windowPos = 3;
+  }
+}
+
+/* Bytes of the file at offset, from the window when they are in it. */
+uint32_t fetch(Source& s, uint64_t offset, uint32_t size, uint8_t* out) {
+  if (offset >= s.windowStart && offset + size <= s.windowStart + s.windowLength) {
+    memcpy(out, s.window + (offset - s.windowStart), size);
+    return size;
+  }
+  return readAt(s.fd, offset, out, size);
+}
+
+/* ---- lines ------------------------------------------------------------ */
+
+enum LineKind { kBlankLine, kSectionLine, kKeyLine };
+
+/* A piece of a line: offset and length in the file. */
+struct Span {
+  uint64_t offset;
+  uint64_t length;
+};
+
+struct Line {
+  uint64_t start;        /* first byte of the line */
+  uint64_t end;          /* first byte after its line ending */
+  LineKind kind;
+  Span name;             /* section name, or key name */
+  bool hasValue;         /* a key line with "=" */
+  Span value;
+};
+
+constexpr uint64_t kNone = ~static_cast<uint64_t>(0);
+
+/* Read the next line and describe it.  False at the end of the file. */
+bool readLine(Source& s, Line& line) {
+  line.start = sourceOffset(s);
+  int c = nextByte(s);
+  if (c < 0) return false;
+  uint64_t contentStart = kNone, lastContent = kNone;
+  uint64_t closeAt = kNone, equalsAt = kNone, nameEnd = kNone, valueStart = kNone;
+  bool bracketed = false;
+  for (; c >= 0; c = nextByte(s)) {
+    uint64_t at = sourceOffset(s) - 1;
+    if (c == '\n') break;
+    if (c == '\r') {
+      if (peekByte(s) == '\n') nextByte(s);
+      break;
+    }
+    if (isBlank(static_cast<uint8_t>(c))) continue;
+    if (contentStart == kNone) {
+      contentStart = at;
+      bracketed = (c == '[');
+    }
+    if (equalsAt != kNone && valueStart == kNone) valueStart = at;
+    if (c == ']' && bracketed && closeAt == kNone) closeAt = at;
+    if (c == '=' && equalsAt == kNone) {
+      equalsAt = at;
+      nameEnd = (lastContent == kNone) ? at : lastContent + 1;
+    }
+    lastContent = at;
+  }
+  line.end = sourceOffset(s);
+  line.hasValue = false;
+  line.value = {0, 0};
+  if (contentStart == kNone) {
+    line.kind = kBlankLine;
+    return true;
+  }
+  if (bracketed && closeAt != kNone) {
+    line.kind = kSectionLine;
+    line.name = {contentStart + 1, closeAt - contentStart - 1};
+    return true;
+  }
+  line.kind = kKeyLine;
+  if (equalsAt == kNone) {
+    line.name = {contentStart, lastContent + 1 - contentStart};
+    return true;
+  }
+  line.name = {contentStart, nameEnd - contentStart};
+  line.hasValue = true;
+  if (valueStart != kNone) line.value = {valueStart, lastContent + 1 - valueStart};
+  return true;
+}
+
+/* ---- pieces of lines --------------------------------------------------- */
+
+/* The length of a piece up to its first NUL. */
+uint64_t textLength(Source& s, Span span) {
+  uint8_t chunk[256];
+  uint64_t done = 0;
+  while (done < span.length) {
+    uint64_t left = span.length - done;
+    uint32_t n = left < sizeof chunk ? static_cast<uint32_t>(left) : sizeof chunk;
+    uint32_t got = fetch(s, span.offset + done, n, chunk);
+    const void* nul = memchr(chunk, 0, got);
+    if (nul) return done + static_cast<uint64_t>(static_cast<const uint8_t*>(nul) - chunk);
+    done += got;
+    if (got < n) break;
+  }
+  return done;
+}
+
+bool isEmptyText(Source& s, Span span) {
+  uint8_t first = 0;
+  return span.length == 0 || fetch(s, span.offset, 1, &first) != 1 || first == 0;
+}
+
+bool startsWith(Source& s, Span span, uint8_t c) {
+  uint8_t first = 0;
+  return span.length > 0 && fetch(s, span.offset, 1, &first) == 1 && first == c;
+}
+
+/* Does the piece (up to its first NUL) equal the name, in any letter case? */
+bool sameName(Source& s, Span span, Name name) {
+  uint64_t decisive = span.length < name.length + 1ull ? span.length : name.length + 1ull;
+  uint8_t chunk[256];
+  uint64_t done = 0;
+  while (done < decisive) {
+    uint64_t left = decisive - done;
+    uint32_t n = left < sizeof chunk ? static_cast<uint32_t>(left) : sizeof chunk;
+    if (fetch(s, span.offset + done, n, chunk) != n) return false;
+    for (uint32_t i = 0; i < n; i++) {
+      uint64_t at = done + i;
+      if (chunk[i] == 0) return at == name.length;
+      if (at == name.length) return false;
+      if (foldCase(chunk[i]) != foldCase(static_cast<uint8_t>(name.text[at]))) return false;
+    }
+    done += n;
+  }
+  return span.length == name.length;
+}
+
+/* Copy up to size bytes of a piece (stopping at a NUL); the count. */
+uint32_t copyText(Source& s, Span span, char* out, uint32_t size) {
+  uint64_t n = span.length < size ? span.length : size;
+  uint32_t got = fetch(s, span.offset, static_cast<uint32_t>(n), reinterpret_cast<uint8_t*>(out));
+  const void* nul = memchr(out, 0, got);
+  return nul ? static_cast<uint32_t>(static_cast<const char*>(nul) - out) : got;
+}
+
+/* The Windows reader does not keep a key line whose name is empty when the
+** key before it in the section had an empty name too (a run of "=..."
+** lines counts once).  Call once per key line of a section, in order. */
+struct KeyRun {
+  bool any;                 /* a key was kept in this section */
+  bool lastNameEmpty;
+};
+
+bool keepKey(Source& s, const Line& line, KeyRun& run) {
+  if (line.name.length == 0 && run.any && run.lastNameEmpty) return false;
+  run.any = true;
+  run.lastNameEmpty = isEmptyText(s, line.name);
+  return true;
+}
+
+/* ---- opening a file ---------------------------------------------------- */
+
+struct OpenFile {
+  Source source;
+  struct stat status;
+};
+
+bool openFile(OpenFile& f, const char* path) {
+  if (!path || !path[0]) return false;
+  int fd;
+  do {
+    fd = open(path, O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  if (fstat(fd, &f.status) != 0) {
+    close(fd);
+    return false;
+  }
+  f.source.fd = fd;
+  seekSource(f.source, 0);
+  return true;
+}
+
+void closeFile(OpenFile& f) { close(f.source.fd); }
+
+/* ---- where the last section looked up begins --------------------------- */
+
+constexpr uint32_t kCachePathSize = 512;
+constexpr uint32_t kCacheNameSize = 256;
+
+struct SectionCache {
+  bool valid;
+  char path[kCachePathSize];
+  char name[kCacheNameSize];       /* the trimmed section name asked for */
+  dev_t device;
+  ino_t inode;
+  off_t size;
+  struct timespec modified;
+  struct timespec changed;
+  bool present;
+  uint64_t body;                   /* offset of the line after its header */
+};
+
+SectionCache LastSection;
+
+bool sameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool cacheHolds(const OpenFile& f, const char* path, Name section) {
+  const SectionCache& c = LastSection;
+  return c.valid && strcmp(c.path, path) == 0 && strlen(c.name) == section.length &&
+         memcmp(c.name, section.text, section.length) == 0 &&
+         c.device == f.status.st_dev && c.inode == f.status.st_ino &&
+         c.size == f.status.st_size && sameTime(c.modified, f.status.st_mtim) &&
+         sameTime(c.changed, f.status.st_ctim);
+}
+
+void cacheStore(const OpenFile& f, const char* path, Name section, bool present,
+                uint64_t body) {
+  SectionCache& c = LastSection;
+  c.valid = false;
+  if (strlen(path) >= kCachePathSize || section.length >= kCacheNameSize) return;
+  memcpy(c.path, path, strlen(path) + 1);
+  memcpy(c.name, section.text, section.length);
+  c.name[section.length] = 0;
+  c.device = f.status.st_dev;
+  c.inode = f.status.st_ino;
+  c.size = f.status.st_size;
+  c.modified = f.status.st_mtim;
+  c.changed = f.status.st_ctim;
+  c.present = present;
+  c.body = body;
+  c.valid = true;
+}
+
+/* ---- list output -------------------------------------------------------- */
+
+/* A NUL-separated list written into out; what does not fit is counted. */
+struct ListOut {
+  char* out;
+  uint32_t size;
+  uint32_t used;
+  bool overflow;
+};
+
+void listPut(ListOut& l, char c) {
+  if (l.used < l.size - 1) {
+    l.out[l.used++] = c;
+  } else {
+    l.overflow = true;
+  }
+}
+
+void listPutText(ListOut& l, Source& s, Span span) {
+  char chunk[256];
+  uint64_t done = 0;
+  while (done < span.length && !l.overflow) {
+    uint64_t left = span.length - done;
+    uint32_t n = left < sizeof chunk ? static_cast<uint32_t>(left) : sizeof chunk;
+    uint32_t got = copyText(s, {span.offset + done, n}, chunk, n);
+    for (uint32_t i = 0; i < got; i++) listPut(l, chunk[i]);
+    if (got < n) break;
+    done += n;
+  }
+}
+
+/* ---- the rewrite of a key deletion ------------------------------------- */
+
+bool writeAll(int fd, const uint8_t* data, uint32_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<uint32_t>(n);
+  }
+  return true;
+}
+
+bool copyRange(int from, uint64_t start, uint64_t end, int to) {
+  uint8_t chunk[kWindowSize];
+  while (start < end) {
+    uint64_t left = end - start;
+    uint32_t n = left < sizeof chunk ? static_cast<uint32_t>(left) : sizeof chunk;
+    if (readAt(from, start, chunk, n) != n || !writeAll(to, chunk, n)) return false;
+    start += n;
+  }
+  return true;
+}
+
+/* Make the directory entry of the rename durable too; a failure here
+** cannot undo the rename and is not one. */
+void syncFolder(const char* path) {
+  char folder[4096];
+  const char* slash = strrchr(path, '/');
+  if (!slash) {
+    folder[0] = '.';
+    folder[1] = 0;
+  } else {
+    size_t n = static_cast<size_t>(slash - path);
+    if (n == 0) n = 1;
+    if (n >= sizeof folder) return;
+    memcpy(folder, path, n);
+    folder[n] = 0;
+  }
+  int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)fsync(fd);
+  close(fd);
+}
+
+/* Write the file without bytes [cutStart, cutEnd) into a sibling temporary
+** file and rename that over it.  On any failure the file is as it was and
+** the temporary file is gone. */
+bool rewriteWithout(OpenFile& f, const char* path, uint64_t cutStart, uint64_t cutEnd) {
+  char temp[4096];
+  int n = snprintf(temp, sizeof temp, "%s~XXXXXX", path);
+  if (n < 0 || static_cast<size_t>(n) >= sizeof temp) return false;
+  int fd = mkostemp(temp, O_CLOEXEC);
+  if (fd < 0) return false;
+  /* The new file takes the place of the old one: same permissions and, where
+  ** allowed, the same owner. */
+  (void)fchmod(fd, f.status.st_mode & 07777);
+  (void)!fchown(fd, f.status.st_uid, f.status.st_gid);
+  uint64_t size = static_cast<uint64_t>(f.status.st_size);
+  bool ok = copyRange(f.source.fd, 0, cutStart, fd) && copyRange(f.source.fd, cutEnd, size, fd) &&
+            fsync(fd) == 0;
+  if (close(fd) != 0) ok = false;
+  if (ok && rename(temp, path) == 0) {
+    syncFolder(path);
+    return true;
+  }
+  unlink(temp);
+  return false;
+}
+
+}  // namespace
+
+/* ---- the four questions --------------------------------------------------- */
+
+uint32_t iniGetString(const char* section, const char* key, char* out, uint32_t size,
+                      const char* path) {
+  if (!out || size == 0) return 0;
+  out[0] = 0;
+  /* An empty key name asks for nothing, as on Windows. */
+  if (!section || !key || !key[0]) return 0;
+  OpenFile f;
+  if (!openFile(f, path)) return 0;
+  Source& s = f.source;
+  Name sectionName = trimmedName(section), keyName = trimmedName(key);
+  /* The unnamed section before the first header is the one named "". */
+  bool inSection = sectionName.length == 0;
+  bool usesCache = !inSection;
+  if (usesCache && cacheHolds(f, path, sectionName)) {
+    if (!LastSection.present) {
+      closeFile(f);
+      return 0;
+    }
+    seekSource(s, LastSection.body);
+    inSection = true;
+    usesCache = false;
+  }
+  KeyRun run = {false, false};
+  Line line;
+  bool found = false;
+  while (!found && readLine(s, line)) {
+    if (line.kind == kSectionLine) {
+      if (inSection) break;         /* only the first section of a name */
+      if (sameName(s, line.name, sectionName)) {
+        inSection = true;
+        if (usesCache) cacheStore(f, path, sectionName, true, line.end);
+        usesCache = false;
+      }
+      continue;
+    }
+    if (line.kind != kKeyLine || !inSection || !keepKey(s, line, run)) continue;
+    found = sameName(s, line.name, keyName);
+  }
+  if (usesCache) cacheStore(f, path, sectionName, false, 0);
+  uint32_t length = 0;
+  if (found && line.hasValue) {
+    Span value = {line.value.offset, textLength(s, line.value)};
+    uint8_t first = 0, last = 0;
+    if (value.length >= 2 && fetch(s, value.offset, 1, &first) == 1 &&
+        fetch(s, value.offset + value.length - 1, 1, &last) == 1 &&
+        (first == '"' || first == '\'') && last == first) {
+      value = {value.offset + 1, value.length - 2};
+    }
+    length = copyText(s, value, out, size - 1);
+    out[length] = 0;
+  }
+  closeFile(f);
+  return length;
+}
+
+uint32_t iniGetSection(const char* section, char* out, uint32_t size, const char* path) {
+  if (!out || size == 0) return 0;
+  out[0] = 0;
+  if (size == 1) return 0;
+  out[1] = 0;
+  OpenFile f;
+  if (!section || !openFile(f, path)) return 0;
+  Source& s = f.source;
+  Name sectionName = wholeName(section);
+  bool inSection = sectionName.length == 0;
+  KeyRun run = {false, false};
+  ListOut list = {out, size, 0, false};
+  Line line;
+  while (!list.overflow && readLine(s, line)) {
+    if (line.kind == kSectionLine) {
+      if (inSection) break;
+      inSection = sameName(s, line.name, sectionName);
+      continue;
+    }
+    if (line.kind != kKeyLine || !inSection || !keepKey(s, line, run)) continue;
+    /* Comments and bare empty lines are not part of the section's text;
+    ** lines without "=" are, as their name alone. */
+    if (startsWith(s, line.name, ';')) continue;
+    if (!line.hasValue && isEmptyText(s, line.name)) continue;
+    listPutText(list, s, line.name);
+    if (line.hasValue) {
+      listPut(list, '=');
+      listPutText(list, s, line.value);
+    }
+    listPut(list, 0);
+  }
+  closeFile(f);
+  if (list.overflow) {
+    out[size - 2] = 0;
+    out[size - 1] = 0;
+    return size - 2;
+  }
+  out[list.used] = 0;
+  if (list.used + 1 < size) out[list.used + 1] = 0;
+  return list.used;
+}
+
+uint32_t iniGetSectionNames(char* out, uint32_t size, const char* path) {
+  if (!out || size == 0) return 0;
+  out[0] = 0;
+  if (size == 1) return 0;
+  out[1] = 0;
+  OpenFile f;
+  if (!openFile(f, path)) return 0;
+  Source& s = f.source;
+  uint32_t used = 0;
+  bool cut = false;
+  Line line;
+  while (readLine(s, line)) {
+    if (line.kind != kSectionLine) continue;
+    uint64_t length = textLength(s, line.name);
+    if (length == 0) continue;            /* "[]" names no section */
+    /* The name, its NUL and the list's final NUL must fit with a byte to
+    ** spare, as in the Windows reader; a name that does not fit is not
+    ** listed cut short, since a cut name could select another section. */
+    if (used + length + 2 >= size) {
+      cut = true;
+      break;
+    }
+    used += copyText(s, {line.name.offset, length}, out + used, static_cast<uint32_t>(length));
+    out[used++] = 0;
+  }
+  closeFile(f);
+  if (cut) {
+    memset(out + used, 0, size - used);
+    return size - 2;
+  }
+  out[used] = 0;
+  if (used + 1 < size) out[used + 1] = 0;
+  return used;
+}
+
+int iniDeleteKey(const char* section, const char* key, const char* path) {
+  if (!section || !key) return 0;
+  OpenFile f;
+  if (!openFile(f, path)) return 0;
+  Source& s = f.source;
+  Name sectionName = wholeName(section), keyName = wholeName(key);
+  /* The first key of the name in the first section of the name that has
+  ** one; the unnamed part before the first header is never a section. */
+  bool inSection = false;
+  KeyRun run = {false, false};
+  Line line;
+  bool found = false;
+  while (!found && readLine(s, line)) {
+    if (line.kind == kSectionLine) {
+      inSection = !isEmptyText(s, line.name) && sameName(s, line.name, sectionName);
+      run = {false, false};
+      continue;
+    }
+    if (line.kind != kKeyLine || !inSection || !keepKey(s, line, run)) continue;
+    found = sameName(s, line.name, keyName);
+  }
+  bool removed = found && rewriteWithout(f, path, line.start, line.end);
+  closeFile(f);
+  if (removed) LastSection.valid = false;
+  return removed ? 1 : 0;
+}
+
+void iniResetState() { memset(&LastSection, 0, sizeof LastSection); }
+
+}  // namespace tvx

@@ -1,0 +1,211 @@
+/*
+** os_posix.cpp: the OS methods of the module on Linux and other POSIX
+** systems.
+**
+** Each method stands in for the Windows service of the same purpose: the
+** module's own file name comes from dladdr, host modules are found among
+** the shared objects already loaded, the log is a plain file written with
+** one write per line, the tick count is the monotonic clock in
+** milliseconds, and the configuration is read by the module's own INI
+** reader (ini_posix.cpp).  The joystick reading comes from a WINMM.so that
+** the host process has loaded, when there is one.
+*/
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+#include "platform/ini.h"
+#include "platform/os.h"
+#include "platform/os_posix.h"
+
+namespace tvx {
+
+/* ---- module and libraries ----------------------------------------------- */
+
+/* The name the loader knows the module by is the path the host opened it
+** with; a relative one is made whole against the current folder, as the
+** log and configuration paths built from it must name files beside the
+** module wherever the module later looks. */
+static uint32_t posixModuleFileName(char* out, uint32_t size) {
+  if (!out || size == 0) return 0;
+  out[0] = 0;
+  Dl_info info;
+  if (!dladdr(reinterpret_cast<void*>(&posixModuleFileName), &info) || !info.dli_fname ||
+      !info.dli_fname[0]) {
+    return 0;
+  }
+  size_t nameLength = strlen(info.dli_fname);
+  size_t prefix = 0;
+  if (info.dli_fname[0] != '/') {
+    if (!getcwd(out, size)) {
+      out[0] = 0;
+      return 0;
+    }
+    prefix = strlen(out);
+    if (prefix == 0 || out[prefix - 1] != '/') {
+      if (prefix + 1 >= size) {
+        out[0] = 0;
+        return 0;
+      }
+      out[prefix++] = '/';
+    }
+  }
+  if (prefix + nameLength >= size) {
+    out[0] = 0;
+    return 0;
+  }
+  memcpy(out + prefix, info.dli_fname, nameLength + 1);
+  return static_cast<uint32_t>(prefix + nameLength);
+}
+
+/* Never loads: only a shared object already in the process, found by the
+** name it was loaded with or by its soname. */
+static OsLibrary posixFindLoadedModule(const char* name) {
+  if (!name || !name[0]) return nullptr;
+  return dlopen(name, RTLD_NOW | RTLD_NOLOAD);
+}
+
+static OsLibrary posixLibraryLoad(const char* path) {
+  if (!path || !path[0]) return nullptr;
+  return dlopen(path, RTLD_NOW);
+}
+
+static void* posixLibrarySymbol(OsLibrary lib, const char* name) {
+  if (!lib || !name) return nullptr;
+  return dlsym(lib, name);
+}
+
+static void posixLibraryFree(OsLibrary lib) {
+  if (lib) dlclose(lib);
+}
+
+/* ---- the log file -------------------------------------------------------- */
+
+static OsFile posixFileCreate(const char* path) {
+  if (!path || !path[0]) return nullptr;
+  int fd;
+  do {
+    fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  } while (fd < 0 && errno == EINTR);
+  return fd < 0 ? nullptr : osFileFromDescriptor(fd);
+}
+
+/* One write per piece, as the Windows log writes each line at once; a
+** write that takes only part of it is continued, not repeated. */
+static int posixFileWrite(OsFile file, const void* data, uint32_t size) {
+  int fd = osDescriptorOfFile(file);
+  if (fd < 0) return 0;
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    ssize_t n = write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return 0;
+    p += n;
+    size -= static_cast<uint32_t>(n);
+  }
+  return 1;
+}
+
+static void posixFileClose(OsFile file) {
+  int fd = osDescriptorOfFile(file);
+  if (fd >= 0) close(fd);
+}
+
+OsFile osFileFromDescriptor(int fd) {
+  return reinterpret_cast<OsFile>(static_cast<intptr_t>(fd) + 1);
+}
+
+int osDescriptorOfFile(OsFile file) {
+  intptr_t v = reinterpret_cast<intptr_t>(file);
+  return (v <= 0 || v > INT32_MAX) ? -1 : static_cast<int>(v - 1);
+}
+
+/* ---- time ---------------------------------------------------------------- */
+
+uint32_t osTicksOfClock(uint64_t seconds, uint64_t nanoseconds) {
+  /* Modulo 2^32 like GetTickCount, which wraps after 49.7 days. */
+  return static_cast<uint32_t>(seconds * 1000u + nanoseconds / 1000000u);
+}
+
+static uint32_t posixTickCount() {
+  struct timespec now;
+  if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) return 0;
+  return osTicksOfClock(static_cast<uint64_t>(now.tv_sec), static_cast<uint64_t>(now.tv_nsec));
+}
+
+static void posixSleep(uint32_t ms) {
+  struct timespec left;
+  left.tv_sec = static_cast<time_t>(ms / 1000u);
+  left.tv_nsec = static_cast<long>((ms % 1000u) * 1000000u);
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+/* ---- joystick -------------------------------------------------------------- */
+
+using JoyGetPosExFn = uint32_t (*)(uint32_t, JoyInfoEx*);
+
+/* The reading entry of the WINMM.so in the process, once found.  Its
+** library stays open (the lookup holds a reference), so the entry stays
+** valid until osResetState() lets it go. */
+static OsLibrary JoyLibrary = nullptr;
+static JoyGetPosExFn JoyEntry = nullptr;
+
+static JoyGetPosExFn findJoyEntry() {
+  if (JoyEntry) return JoyEntry;
+  OsLibrary lib = dlopen("WINMM.so", RTLD_NOW | RTLD_NOLOAD);
+  if (!lib) return nullptr;
+  void* entry = dlsym(lib, "joyGetPosEx");
+  if (!entry) {
+    dlclose(lib);
+    return nullptr;
+  }
+  JoyLibrary = lib;
+  JoyEntry = reinterpret_cast<JoyGetPosExFn>(entry);
+  return JoyEntry;
+}
+
+static uint32_t posixJoyGetPosEx(uint32_t joystick, JoyInfoEx* info) {
+  JoyGetPosExFn entry = findJoyEntry();
+  if (!entry || !info) return kJoyErrParms;
+  return entry(joystick, info);
+}
+
+static uint32_t posixSetErrorMode(uint32_t) { return 0; }
+
+/* ---- the table ------------------------------------------------------------- */
+
+static const OsMethods PosixMethods = {
+    .moduleFileName = posixModuleFileName,
+    .findLoadedModule = posixFindLoadedModule,
+    .fileCreate = posixFileCreate,
+    .fileWrite = posixFileWrite,
+    .fileClose = posixFileClose,
+    .tickCount = posixTickCount,
+    .sleep = posixSleep,
+    .libraryLoad = posixLibraryLoad,
+    .librarySymbol = posixLibrarySymbol,
+    .libraryFree = posixLibraryFree,
+    .profileString = iniGetString,
+    .profileSection = iniGetSection,
+    .profileSectionNames = iniGetSectionNames,
+    .profileDeleteKey = iniDeleteKey,
+    .joyGetPosEx = posixJoyGetPosEx,
+    .setErrorMode = posixSetErrorMode,
+};
+
+const OsMethods& osPlatform() { return PosixMethods; }
+
+void osResetState() {
+  if (JoyLibrary) dlclose(JoyLibrary);
+  JoyLibrary = nullptr;
+  JoyEntry = nullptr;
+  iniResetState();
+}
+
+}  // namespace tvx

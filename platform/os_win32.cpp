@@ -1,0 +1,166 @@
+/*
+** os_win32.cpp: the OS methods of the module on Windows.
+**
+** Each method is the Win32 service itself, with the few guards the module
+** relies on: a file name that does not fit is no file name, a section list
+** that Windows had to cut never ends in a cut name, and a key deletion
+** tells whether the key was there.
+*/
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "platform/os.h"
+
+namespace tvx {
+
+static_assert(sizeof(JOYINFOEX) == sizeof(JoyInfoEx), "JOYINFOEX layout");
+
+/* Stored by DllMain on every call. */
+static HMODULE ModuleHandle = nullptr;
+
+void osSetModuleHandle(void* module) { ModuleHandle = static_cast<HMODULE>(module); }
+
+/* ---- module and libraries ----------------------------------------------- */
+
+/* GetModuleFileNameA returns the buffer size when it had to cut the name
+** (and older systems then leave it without a NUL): that is no name. */
+static uint32_t winModuleFileName(char* out, uint32_t size) {
+  if (!out || size == 0) return 0;
+  DWORD n = GetModuleFileNameA(ModuleHandle, out, size);
+  if (n == 0 || n >= size) {
+    out[0] = 0;
+    return 0;
+  }
+  return n;
+}
+
+static OsLibrary winFindLoadedModule(const char* name) {
+  return reinterpret_cast<OsLibrary>(GetModuleHandleA(name));
+}
+
+static OsLibrary winLibraryLoad(const char* path) {
+  return reinterpret_cast<OsLibrary>(LoadLibraryA(path));
+}
+
+static void* winLibrarySymbol(OsLibrary lib, const char* name) {
+  if (!lib || !name) return nullptr;
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(lib), name));
+}
+
+static void winLibraryFree(OsLibrary lib) {
+  if (lib) FreeLibrary(static_cast<HMODULE>(lib));
+}
+
+/* ---- the log file -------------------------------------------------------- */
+
+static OsFile winFileCreate(const char* path) {
+  HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  return h == INVALID_HANDLE_VALUE ? nullptr : static_cast<OsFile>(h);
+}
+
+static int winFileWrite(OsFile file, const void* data, uint32_t size) {
+  DWORD written = 0;
+  if (!file || !WriteFile(static_cast<HANDLE>(file), data, size, &written, nullptr)) return 0;
+  return written == size ? 1 : 0;
+}
+
+static void winFileClose(OsFile file) {
+  if (file) CloseHandle(static_cast<HANDLE>(file));
+}
+
+/* ---- time ---------------------------------------------------------------- */
+
+static uint32_t winTickCount() { return GetTickCount(); }
+
+static void winSleep(uint32_t ms) { Sleep(ms); }
+
+/* ---- configuration file ---------------------------------------------------- */
+
+static uint32_t winProfileString(const char* section, const char* key, char* out,
+                                 uint32_t size, const char* path) {
+  return GetPrivateProfileStringA(section, key, "", out, size, path);
+}
+
+static uint32_t winProfileSection(const char* section, char* out, uint32_t size,
+                                  const char* path) {
+  return GetPrivateProfileSectionA(section, out, size, path);
+}
+
+/* When the names do not fit, Windows lists the last one cut short and
+** returns size - 2.  A cut name could select another aircraft's section,
+** so the last name of a cut list is dropped. */
+static uint32_t winProfileSectionNames(char* out, uint32_t size, const char* path) {
+  if (!out || size < 2) {
+    if (out && size) out[0] = 0;
+    return 0;
+  }
+  uint32_t n = GetPrivateProfileSectionNamesA(out, size, path);
+  if (n < size - 2) return n;
+  out[size - 2] = 0;
+  out[size - 1] = 0;
+  uint32_t last = 0;
+  for (uint32_t i = 0; i < size - 2; i += static_cast<uint32_t>(strlen(out + i)) + 1) {
+    if (!out[i]) break;
+    last = i;
+  }
+  memset(out + last, 0, size - last);
+  return size - 2;
+}
+
+/* Whether a key reads as present: a missing key reads back as the default,
+** and no value can read back as both of two different defaults. */
+static bool keyPresent(const char* section, const char* key, const char* path) {
+  char a[2], b[2];
+  GetPrivateProfileStringA(section, key, "\x01", a, sizeof a, path);
+  GetPrivateProfileStringA(section, key, "\x02", b, sizeof b, path);
+  return !(a[0] == 1 && b[0] == 2);
+}
+
+/* Windows rewrites the file only when it removed something; it does not
+** say whether it did, so the key is looked for before and after. */
+static int winProfileDeleteKey(const char* section, const char* key, const char* path) {
+  bool before = keyPresent(section, key, path);
+  if (!WritePrivateProfileStringA(section, key, nullptr, path)) return 0;
+  return before && !keyPresent(section, key, path) ? 1 : 0;
+}
+
+/* ---- joystick and error mode ------------------------------------------------ */
+
+static uint32_t winJoyGetPosEx(uint32_t joystick, JoyInfoEx* info) {
+  return joyGetPosEx(joystick, reinterpret_cast<JOYINFOEX*>(info));
+}
+
+static uint32_t winSetErrorMode(uint32_t mode) { return SetErrorMode(mode); }
+
+/* ---- the table ------------------------------------------------------------- */
+
+static const OsMethods Win32Methods = {
+    .moduleFileName = winModuleFileName,
+    .findLoadedModule = winFindLoadedModule,
+    .fileCreate = winFileCreate,
+    .fileWrite = winFileWrite,
+    .fileClose = winFileClose,
+    .tickCount = winTickCount,
+    .sleep = winSleep,
+    .libraryLoad = winLibraryLoad,
+    .librarySymbol = winLibrarySymbol,
+    .libraryFree = winLibraryFree,
+    .profileString = winProfileString,
+    .profileSection = winProfileSection,
+    .profileSectionNames = winProfileSectionNames,
+    .profileDeleteKey = winProfileDeleteKey,
+    .joyGetPosEx = winJoyGetPosEx,
+    .setErrorMode = winSetErrorMode,
+};
+
+const OsMethods& osPlatform() { return Win32Methods; }
+
+/* Nothing is looked up lazily on Windows; the module handle belongs to the
+** loaded library and stays. */
+void osResetState() {}
+
+}  // namespace tvx
