@@ -515,3 +515,56 @@ TEST(EpicLink, ResetReturnsToTheUnloadedState) {
 }
 
 }  // namespace
+
+/* ---- milestones through the module's entry points ---------------------- */
+
+namespace {
+
+/* The milestone lines ("T QPnnn = text") and the install failure line. */
+std::vector<std::string> milestoneLines(const TestHost& host) {
+  std::vector<std::string> out;
+  for (const std::string& line : host.logLines()) {
+    std::string masked = tvxtest::maskStamps(line);
+    bool milestone = masked.rfind("T QP", 0) == 0 && masked.compare(7, 3, " = ") == 0;
+    if (milestone || masked.rfind("Cannot operate", 0) == 0) out.push_back(masked);
+  }
+  return out;
+}
+
+TEST(EpicMilestones, StartAndStopReachEveryOpenDevice) {
+  TestHost host;
+  host.devicePresent[1] = host.devicePresent[2] = true;
+  host.writeConfig("[Default]\r\nLog=1\r\n");
+  host.start();
+  for (int32_t handle : {101, 102}) {
+    EXPECT_EQ(host.qpsSent(handle), (std::vector<int32_t>{100, 103})) << handle;
+  }
+  host.stop();
+  for (int32_t handle : {101, 102}) {
+    EXPECT_EQ(host.qpsSent(handle), (std::vector<int32_t>{100, 103, 101})) << handle;
+  }
+  /* The devices are closed only after the last milestone went out. */
+  ASSERT_FALSE(host.cardCalls.empty());
+  EXPECT_EQ(host.cardCalls.back().fn, "CloseDevice");
+  EXPECT_FALSE(tvx::epicLoaded());
+  EXPECT_EQ(milestoneLines(host), (std::vector<std::string>{"T QP100 = Install Done",
+                                                     "T QP103 = Initialisation Done",
+                                                     "T QP101 = Kill Done"}));
+}
+
+TEST(EpicMilestones, WithoutDevicesNothingIsSent) {
+  TestHost host;
+  for (bool& p : host.devicePresent) p = false;
+  host.writeConfig("[Default]\r\nLog=1\r\n");
+  host.start();
+  host.cycle(3);
+  host.stop();
+  EXPECT_TRUE(host.qpsSent().empty());
+  EXPECT_TRUE(host.cardCallsOf("SendPH").empty());
+  EXPECT_TRUE(host.cardCallsOf("CloseDevice").empty());
+  EXPECT_EQ(milestoneLines(host), (std::vector<std::string>{"Cannot operate: no EPIC found!",
+                                                     "T QP103 = Initialisation Done",
+                                                     "T QP101 = Kill Done"}));
+}
+
+}  // namespace

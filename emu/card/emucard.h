@@ -33,6 +33,11 @@ EMUCARD_API void EmuCardSetSendDelay(uint32_t ms);
 EMUCARD_API void EmuCardSetTrace(const char* path);
 /* Last four data bytes received for a PH number; 0 when never received. */
 EMUCARD_API int32_t EmuCardPh(int32_t ph, uint8_t bytes[4]);
+/* The four display digits a PH number's bytes carry, NUL-terminated in
+** out: byte 1 then byte 0 as two-digit pairs ("2345"); four blanks when
+** byte 0 is 0xFF (blank digits) or the number was never received; "??"
+** for a byte above 99.  Returns 1 when the PH number was received. */
+EMUCARD_API int32_t EmuCardPhDigits(int32_t ph, char out[5]);
 /* QP numbers received so far, in order; returns the total count. */
 EMUCARD_API int32_t EmuCardQps(int32_t* out, int32_t max);
 /* Number of currently open devices. */
