@@ -1,0 +1,454 @@
+/*
+** cycle_test.cpp: the cycle driver, driven through the module's entry
+** points with the in-process host and its fake EPIC card (device USB0,
+** handle 101).
+*/
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "catalog/catalog.h"
+#include "config/settings.h"
+#include "epic/epic.h"
+#include "frame/module.h"
+#include "tests/testkit.h"
+
+using namespace tvx;
+
+namespace {
+
+constexpr int32_t kHandle = 101;
+using Data = std::array<int32_t, 4>;
+using DataList = std::vector<Data>;
+using Lines = std::vector<std::string>;
+
+/* Rows of the built-in table used below. */
+constexpr int kComRow = 67;          /* COM_FREQUENCY, PH 1 */
+constexpr int kAirspeedHoldRow = 109; /* AUTOPILOT_AIRSPEED_HOLD_VAR, PH 17, 0x04E0 */
+
+uint64_t bcd(int n) { return static_cast<uint64_t>(((n / 10) << 4) | (n % 10)); }
+
+class CycleTest : public ::testing::Test {
+ protected:
+  tvxtest::TestHost host;
+  size_t seenLines = 0;
+
+  void start(const std::string& settings) {
+    host.writeConfig("[Default]\r\n" + settings);
+    host.start();
+    seenLines = host.logLines().size();
+  }
+  void runCycle() {
+    host.cardCalls.clear();
+    host.cycle();
+  }
+  /* Data bytes of every PH message with this number sent in the last cycle. */
+  DataList ph(int32_t number) const {
+    DataList out;
+    for (const auto& c : host.cardCallsOf("SendPH")) {
+      if (c.args[0] == kHandle && c.args[1] == number) {
+        out.push_back({c.args[2], c.args[3], c.args[4], c.args[5]});
+      }
+    }
+    return out;
+  }
+  std::vector<int32_t> qps() const { return host.qpsSent(kHandle); }
+  /* Log lines written since the last look, time stamps masked. */
+  Lines newLines() {
+    Lines all = host.logLines();
+    Lines out;
+    for (size_t i = seenLines; i < all.size(); i++) out.push_back(tvxtest::maskStamps(all[i]));
+    seenLines = all.size();
+    return out;
+  }
+  static bool has(const Lines& lines, const std::string& line) {
+    for (const auto& l : lines) {
+      if (l == line) return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(CycleTest, ComFrequencyReachesTheCard) {
+  host.setSimRaw(23, 0x2345);
+  start("");
+  runCycle();
+  EXPECT_EQ(ph(1), (DataList{{45, 23, 0x29, 0x09}}));
+}
+
+TEST_F(CycleTest, OnlyChangedValuesGoOutAgain) {
+  host.setSimRaw(23, 0x2345);
+  host.setSim(103, 0.0);               /* AUTOPILOT_ACTIVE, QP 18 */
+  start("");
+  runCycle();
+  runCycle();
+  EXPECT_TRUE(host.cardCalls.empty());
+
+  host.setSimRaw(23, 0x2350);
+  host.setSim(103, -0.0);              /* a change of bits only */
+  runCycle();
+  EXPECT_EQ(ph(1), (DataList{{50, 23, 0x2E, 0x09}}));
+  EXPECT_EQ(qps(), (std::vector<int32_t>{18}));
+}
+
+TEST_F(CycleTest, ContinuationChangeSendsTheDefinition) {
+  host.setSimRaw(16, 0x0234);          /* ADF 234 */
+  host.setSimRaw(18, 0x0105);          /* thousands 1, tenths 5 */
+  start("");
+  runCycle();
+  EXPECT_EQ(ph(4), (DataList{{45, 123, 0x39, 0x30}}));
+  runCycle();
+  EXPECT_TRUE(ph(4).empty());
+  host.setSimRaw(18, 0x0005);
+  runCycle();
+  EXPECT_EQ(ph(4), (DataList{{45, 23, 0x29, 0x09}}));
+}
+
+TEST_F(CycleTest, ComputedValueFromItsInputs) {
+  host.setSim(49, 80.0);               /* VOR1 signal strong enough for digits */
+  host.setSim(31, 12.0);               /* DME1 distance */
+  host.setSim(32, 120.0);              /* DME1 speed */
+  start("");
+  runCycle();
+  EXPECT_EQ(ph(88), (DataList{{6, 0, 6, 0}}));
+  host.setSim(32, 240.0);
+  runCycle();
+  EXPECT_EQ(ph(88), (DataList{{3, 0, 3, 0}}));
+}
+
+TEST_F(CycleTest, SubstituteHostWordReplacesTheVariable) {
+  host.setSim(136, 999.0);             /* ENGINE1_N1_RPM, not used */
+  host.setPrimaryWord(0x0896, 8192);
+  start("Sets=1JET\r\n");
+  runCycle();
+  EXPECT_EQ(ph(100), (DataList{{50, 0, 50, 0}}));
+}
+
+TEST(CycleMilestone, FirstSetOfValues) {
+  struct Case {
+    int resendAt;      /* cycle that starts a new full pass, 0 = none */
+    int expectedAt;
+  };
+  for (const Case& c : {Case{0, 11}, Case{5, 15}}) {
+    SCOPED_TRACE(c.resendAt);
+    tvxtest::TestHost local;
+    local.writeConfig("[Default]\r\nLog=1\r\n");
+    local.start();
+    std::vector<int> at;
+    for (int k = 1; k <= 30; k++) {
+      if (k == c.resendAt) ResendAll = 1;
+      local.cardCalls.clear();
+      local.cycle();
+      for (int32_t q : local.qpsSent(kHandle)) {
+        if (q == 102) at.push_back(k);
+      }
+    }
+    EXPECT_EQ(at, (std::vector<int>{c.expectedAt}));
+    int lines = 0;
+    for (const auto& l : local.logLines()) lines += tvxtest::maskStamps(l) == "T QP102 = First set of values sent";
+    EXPECT_EQ(lines, 1);
+  }
+}
+
+/* ---- read schedule ------------------------------------------------------------ */
+
+TEST(CycleSchedule, ReadSchedule) {
+  struct Case {
+    const char* what;
+    int32_t maxScan, period, count;
+    std::vector<int> reads;   /* cycles, counted after the full pass */
+  };
+  const std::vector<int> every = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  const Case cases[] = {
+      {"default reads every cycle", -1, 10, 0, every},
+      {"zero reads every cycle", 0, 10, 3, every},
+      {"period 10 capped at 5", 5, 10, 0, {5, 10}},
+      {"period 2 sooner than 5", 5, 2, 0, {3, 6, 9, 12}},
+      {"period 10 under a cap of 20", 20, 10, 0, {11}},
+      {"period 0 only in a full pass", -1, 0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tvxtest::TestHost local;
+    local.setSimRaw(23, 0x2300);
+    local.start();
+    local.cycle();                       /* the full pass */
+    MaxScanFrequency = c.maxScan;
+    ValueDefTable[kComRow].scanPeriod = c.period;
+    ValueDefTable[kComRow].scanCount = c.count;
+    std::vector<int> reads;
+    for (int k = 1; k <= 12; k++) {
+      local.setSimRaw(23, 0x2300 + bcd(k));
+      local.cardCalls.clear();
+      local.cycle();
+      for (const auto& call : local.cardCallsOf("SendPH")) {
+        if (call.args[1] == 1) reads.push_back(k);
+      }
+    }
+    EXPECT_EQ(reads, c.reads);
+  }
+}
+
+TEST_F(CycleTest, FullPassReadsUnscheduledRecords) {
+  host.setSimRaw(23, 0x2345);
+  start("");
+  runCycle();
+  ValueDefTable[kComRow].scanPeriod = 0;
+  int32_t count = ValueDefTable[kComRow].scanCount;
+  host.setSimRaw(23, 0x2346);
+  runCycle();
+  EXPECT_TRUE(ph(1).empty());
+  ResendAll = 1;
+  runCycle();
+  EXPECT_EQ(ph(1), (DataList{{46, 23, 0x2A, 0x09}}));
+  EXPECT_EQ(ValueDefTable[kComRow].scanCount, count) << "a full pass leaves the schedule alone";
+}
+
+/* ---- Varnel MCP mode -------------------------------------------------------- */
+
+TEST_F(CycleTest, VmcpModeSwitch) {
+  host.setSimRaw(23, 0x2345);
+  start("VMCP=1\r\nLog=1\r\n");
+  runCycle();
+  newLines();
+
+  host.setOffsetWord(0x0500, 1);
+  runCycle();
+  auto sent = host.cardCallsOf("SendPH");
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent[0].args, (std::vector<int32_t>{kHandle, 0, 254, 0, 0, 0}));
+  EXPECT_EQ(ph(1), (DataList{{45, 23, 0x29, 0x09}})) << "everything is sent again";
+  Lines lines = newLines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "T PH000 = 054 002, 00254 : Panel Id");
+  EXPECT_EQ(lines[1], std::string(48, '*'));
+  EXPECT_EQ(lines[2], "CFG: Varnel MCP mode enabled");
+
+  runCycle();
+  EXPECT_TRUE(ph(0).empty());
+  EXPECT_TRUE(ph(1).empty());
+
+  host.setOffsetWord(0x0500, 0);
+  runCycle();
+  EXPECT_EQ(ph(0), (DataList{{255, 0, 0, 0}}));
+  EXPECT_TRUE(has(newLines(), "CFG: Varnel MCP mode disabled"));
+}
+
+TEST_F(CycleTest, VmcpModeWordIgnoredWhenNotConfigured) {
+  host.setSimRaw(23, 0x2345);
+  start("Log=1\r\n");
+  runCycle();
+  newLines();
+  host.setOffsetWord(0x0500, 1);
+  runCycle();
+  EXPECT_TRUE(host.cardCalls.empty());
+  EXPECT_TRUE(newLines().empty());
+  EXPECT_EQ(VmcpMode, 0);
+}
+
+TEST_F(CycleTest, VmcpSwitchWithConfiguredPanelIdSendsNoCode) {
+  start("VMCP=1\r\nPanelId=1234\r\nLog=1\r\n");
+  runCycle();
+  host.setOffsetWord(0x0500, 1);
+  runCycle();
+  EXPECT_TRUE(ph(0).empty());
+  EXPECT_TRUE(has(newLines(), "CFG: Varnel MCP mode enabled"));
+}
+
+TEST_F(CycleTest, VmcpModeComesBackAfterAnAircraftChange) {
+  host.setOffsetWord(0x0500, 1);
+  start("VMCP=1\r\nLog=1\r\n");
+  runCycle();
+  EXPECT_EQ(ph(0), (DataList{{254, 0, 0, 0}}));
+  host.setTitle("Another aircraft");
+  runCycle();
+  EXPECT_EQ(ph(0), (DataList{{254, 0, 0, 0}}));
+  Lines lines = newLines();
+  int enabled = 0;
+  for (const auto& l : lines) enabled += l == "CFG: Varnel MCP mode enabled";
+  EXPECT_EQ(enabled, 2);
+}
+
+struct HostWordCase {
+  const char* what;
+  int32_t format;
+  uint16_t offset;
+  uint16_t mul;
+  int16_t div;
+  uint16_t mask, match;
+  uint16_t word;
+  uint8_t flags;
+  uint32_t expected;
+};
+
+const HostWordCase kHostWords[] = {
+    {"plain word", 4, 0x04E0, 0, 0, 0, 0, 250, 0, 250},
+    {"multiplied", 4, 0x04E0, 3, 0, 0, 0, 250, 0, 750},
+    {"divided, rounding up", 4, 0x04E0, 0, 4, 0, 0, 10, 0, 3},
+    {"divided, rounding down", 4, 0x04E0, 0, 4, 0, 0, 9, 0, 2},
+    {"shifted", 4, 0x04E0, 0, -4, 0, 0, 0x00F0, 0, 0x0F},
+    {"shifted by 32 or more", 4, 0x04E0, 0, -40, 0, 0, 0x00F0, 0, 0},
+    {"masked", 4, 0x04E0, 0, 0, 0x000F, 0, 0x1234, 0, 4},
+    {"matched", 4, 0x04E0, 0, 0, 0x000F, 3, 0x0013, 0, 1},
+    {"not matched", 4, 0x04E0, 0, 0, 0x000F, 3, 0x0012, 0, 0},
+    {"multiply, divide, then mask", 4, 0x04E0, 10, 4, 0x000F, 0, 5, 0, 13},
+    {"odd offset reads the word below", 4, 0x04E1, 0, 0, 0, 0, 77, 0, 77},
+    {"signed for format 5", 5, 0x04E0, 0, 0, 0, 0, 0xFFF6, 0, 0xFFFFFFF6},
+    {"0xFFFF is not decoded", 4, 0x04E0, 3, 0, 0x000F, 0, 0xFFFF, 0, 0xFFFF},
+    {"0xFFFF signed is not decoded", 5, 0x04E0, 0, 0, 0x000F, 0, 0xFFFF, 0, 0xFFFFFFFF},
+    {"speed flagged unavailable", 4, 0x04E0, 0, 0, 0, 0, 250, 0x02, 0xFFFF},
+    {"speed ignores the other flag", 4, 0x04E0, 0, 0, 0, 0, 250, 0x01, 250},
+    {"vertical speed flagged unavailable", 5, 0x04E6, 0, 0, 0, 0, 250, 0x01, 0xFFFF},
+    {"mach flagged unavailable", 4, 0x04E8, 0, 0, 0, 0, 250, 0x02, 0xFFFF},
+};
+
+TEST(CycleHostWords, Decoding) {
+  for (const HostWordCase& c : kHostWords) {
+    SCOPED_TRACE(c.what);
+    tvxtest::TestHost host;
+    host.writeConfig("[Default]\r\nSets=MCP\r\nVMCP=1\r\n");
+    host.start();
+    ValueDef& r = ValueDefTable[kAirspeedHoldRow];
+    r.format = c.format;
+    r.hostOffset = c.offset;
+    r.hostMul = c.mul;
+    r.hostDiv = c.div;
+    r.hostMask = c.mask;
+    r.hostMatch = c.match;
+    host.setOffsetWord(0x0500, 1);
+    host.setOffsetWord(c.offset & ~1u, c.word);
+    host.offsets[0x051C] = c.flags;
+    host.cycle();
+    EXPECT_EQ(r.hostValue, c.expected);
+  }
+}
+
+TEST_F(CycleTest, HostWordsDecideInVmcpMode) {
+  host.setOffsetWord(0x0500, 1);
+  host.setOffsetWord(0x04E4, 350);     /* selected altitude in hundreds */
+  host.setOffsetWord(0x04E0, 250);
+  host.setSim(116, 180.0);
+  start("Sets=MCP\r\nVMCP=1\r\n");
+  runCycle();
+  EXPECT_EQ(ph(16), (DataList{{0, 99, 0xB8, 0x88}}));
+  EXPECT_EQ(ph(17), (DataList{{50, 2, 0xFA, 0x00}}));
+
+  host.setSim(116, 190.0);             /* the simulator's own value is not used */
+  runCycle();
+  EXPECT_TRUE(ph(17).empty());
+  host.setOffsetWord(0x04E0, 251);
+  runCycle();
+  EXPECT_EQ(ph(17), (DataList{{51, 2, 0xFB, 0x00}}));
+}
+
+/* ---- KOVREL_READ_nn slots ------------------------------------------------------ */
+
+TEST_F(CycleTest, HostReadSlotsGoOutOnChange) {
+  host.setOffsetWord(0x3000, 12345);
+  double alt = 1.234;
+  std::memcpy(&host.offsets[0x3008], &alt, 8);
+  start("KOVREL_READ_3=45,2,3000\r\nKOVREL_READ_4=46,D100,3008\r\nLog=1\r\n");
+  runCycle();
+  EXPECT_EQ(ph(45), (DataList{{45, 99, 0x39, 0x30}}));
+  EXPECT_EQ(ph(46), (DataList{{23, 1, 0x7B, 0x00}}));
+  Lines lines = newLines();
+  EXPECT_TRUE(has(lines, "T PH045 = 045 099, 12345 [Hex 2D 63, 39 30], orig 12345.00, "
+                         "KOVREL_READ_3 offset 3000  2"));
+  EXPECT_TRUE(has(lines, "T PH046 = 023 001, 00123 [Hex 17 01, 7B 00], orig 1.23, "
+                         "KOVREL_READ_4 offset 3008 D100"));
+
+  runCycle();
+  EXPECT_TRUE(ph(45).empty());
+  EXPECT_TRUE(ph(46).empty());
+
+  host.setOffsetWord(0x3000, 12346);
+  runCycle();
+  EXPECT_EQ(ph(45), (DataList{{46, 99, 0x3A, 0x30}}));
+  EXPECT_TRUE(ph(46).empty());
+
+  host.setTitle("Another aircraft");   /* every slot again after a new reading */
+  runCycle();
+  EXPECT_EQ(ph(45).size(), 1u);
+  EXPECT_EQ(ph(46).size(), 1u);
+}
+
+/* ---- Resend action -------------------------------------------------------------- */
+
+TEST(CycleResend, PanelIdentificationAfterResend) {
+  struct Case {
+    const char* settings;
+    uint16_t modeWord;
+    Data panel;
+  };
+  const Case cases[] = {
+      {"PanelId=1234\r\n", 0, {34, 12, 0xD2, 0x04}},
+      {"PanelId=1234\r\nVMCP=1\r\n", 1, {34, 12, 0xD2, 0x04}},
+      {"", 0, {255, 0, 0, 0}},
+      {"VMCP=1\r\n", 0, {255, 0, 0, 0}},
+      {"VMCP=1\r\n", 1, {254, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.settings) + (c.modeWord ? "mode on" : "mode off"));
+    tvxtest::TestHost host;
+    host.setSimRaw(23, 0x2345);
+    host.setOffsetWord(0x0500, c.modeWord);
+    host.writeConfig(std::string("[Default]\r\nRESEND=5\r\nLog=1\r\n") + c.settings);
+    host.start();
+    host.cycle(2);
+    host.cardCalls.clear();
+    host.buttons[0] = 1u << 5;
+    host.cycle();
+    auto sent = host.cardCallsOf("SendPH");
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[0].args, (std::vector<int32_t>{kHandle, 0, c.panel[0], c.panel[1],
+                                                  c.panel[2], c.panel[3]}));
+    bool comAgain = false;
+    for (const auto& call : sent) {
+      comAgain |= call.args == std::vector<int32_t>{kHandle, 1, 45, 23, 0x29, 0x09};
+    }
+    EXPECT_TRUE(comAgain) << "everything is sent again";
+    int resendLines = 0;
+    for (const auto& l : host.logLines()) {
+      resendLines += tvxtest::maskStamps(l) == "T Resend button used: Re-sending all!";
+    }
+    EXPECT_EQ(resendLines, 1);
+  }
+}
+
+TEST_F(CycleTest, ResendDuringAFullPassDoesNothingMore) {
+  start("RESEND=5\r\nPanelId=1234\r\nLog=1\r\n");
+  host.buttons[0] = 1u << 5;
+  runCycle();                          /* the pass after start is a full one */
+  EXPECT_TRUE(ph(0).empty());
+  for (const auto& l : newLines()) EXPECT_EQ(l.find("Resend button used"), std::string::npos);
+}
+
+/* ---- axes ------------------------------------------------------------------------- */
+
+TEST(CycleAxes, EpicEventsArePolledWhenAxesAreInUse) {
+  struct Case {
+    const char* settings;
+    bool polled;
+  };
+  const Case cases[] = {
+      {"ADF_CARD_SET=P5\r\n", true},
+      {"ADF_CARD_SET=X5\r\n", true},
+      {"ADF_CARD_SET=P5\r\nAxisReads=Joystick\r\n", false},
+      {"ADF_CARD_SET=P5\r\nAxisReads=Enquire\r\n", true},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings);
+    tvxtest::TestHost host;
+    host.writeConfig(std::string("[Default]\r\n") + c.settings);
+    host.start();
+    host.cardEvents[kHandle].push_back({0, 0xA3, 0x05, 45, 0, 0, 0, 0});   /* joystick 5 hat */
+    host.cycle();
+    EXPECT_EQ(EpicAxisTable[5][6], c.polled ? 4500 : 0);
+  }
+}
+
+}  // namespace
