@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/os.h"
+
 namespace tvx {
 
 struct EventDef;
@@ -15,6 +17,42 @@ void ReadAxisActions();
 void ReadAxisEvents();
 void WriteHostValue(const EventDef& row, uint32_t x);
 
+/* ---- axis state ----------------------------------------------------------
+** Seven axis slots per joystick, in the order of the configuration's axis
+** numbers and of EpicAxisTable: X Y R Z U V, then the hat (P). */
+inline constexpr int kAxisSlots = 7;
+inline constexpr int kPovSlot = 6;
+/* Position indexes: the nine u32 fields of a reading from dwXpos to dwPOV. */
+inline constexpr int kPositions = 9;
+
+struct AxisSlots {
+  uint16_t axis[6];     /* X Y R Z U V */
+  uint32_t pov;
+};
+
+extern AxisSlots AxisSlotValues[16];
+extern JoyInfoEx LastActionRead[16];
+extern uint32_t LastEventRead[16][kPositions];
+extern int32_t LastSentAxis[16][kPositions];
+extern int32_t FirstActionRead;
+extern int32_t FirstEventRead;
+
+/* ---- the host's primary data area ----------------------------------------
+** The places the joystick jobs write.  Each pointer is computed once, from
+** the area's base, at first use and kept; null while the host has given no
+** primary area, and then nothing is written. */
+enum HostAreaPointer : int {
+  kFlagByte = 0,        /* 0x330C, bit 0: switch actions in use */
+  kCommandWords,        /* 0x5410, 32-bit words of MCP command bits */
+  kSwitchBytes,         /* 0x0506, bytes of MCP switch bits */
+  kAxisWords,           /* 0x5406, the five MCP axis values */
+  kHostAreaPointerCount
+};
+uint8_t* hostAreaPointer(int which);
+
+/* Load-time state of each half; joystickResetState() runs both. */
+void buttonsResetState();
+void axesResetState();
 void joystickResetState();
 
 }  // namespace tvx

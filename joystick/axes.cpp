@@ -1,0 +1,328 @@
+/*
+** axes.cpp: joystick axes and what they drive.
+**
+** Axis values come from two sources, chosen by AxisReads: Windows readings
+** (joyGetPosEx, per joystick) and values the EPIC card reports, which the
+** event reader keeps in EpicAxisTable.  Two jobs run each cycle:
+**
+**   ReadAxisActions  the five MCP axis rows of ButtonActionTable; a changed,
+**                    valid value becomes a 16-bit word from 0x5406.
+**   ReadAxisEvents   EventTable rows assigned to an axis; a changed value is
+**                    sent as a simulator event or written to a host offset
+**                    (the KOVREL_WRITE_nn rows, WriteHostValue).
+**
+** Each job keeps a state per joystick (0xFF reading, 0xF0 failing, 0 given
+** up) so that a failing joystick is logged once and a vanished one is no
+** longer asked.  The readings remembered here outlive re-initialisation, so
+** an axis that did not move sends nothing after an aircraft change.
+*/
+#include <cstring>
+
+#include "catalog/catalog.h"
+#include "config/assign.h"
+#include "config/settings.h"
+#include "epic/epic.h"
+#include "frame/log.h"
+#include "host/host.h"
+#include "joystick/joystick.h"
+
+namespace tvx {
+
+AxisSlots AxisSlotValues[16];
+JoyInfoEx LastActionRead[16];
+uint32_t LastEventRead[16][kPositions];
+int32_t LastSentAxis[16][kPositions];
+int32_t FirstActionRead = 1;
+int32_t FirstEventRead = 1;
+
+/* ---- positions and slots ------------------------------------------------ */
+
+/* The nine position fields of a reading, by position index. */
+static uint32_t JoyInfoEx::* const kPositionFields[kPositions] = {
+    &JoyInfoEx::dwXpos, &JoyInfoEx::dwYpos,   &JoyInfoEx::dwZpos,
+    &JoyInfoEx::dwRpos, &JoyInfoEx::dwUpos,   &JoyInfoEx::dwVpos,
+    &JoyInfoEx::dwButtons, &JoyInfoEx::dwButtonNumber, &JoyInfoEx::dwPOV};
+
+/* Log letter of each position index. */
+static const char kPositionLetters[] = "XYZRUVBNP";
+
+/* Position index of each slot (X Y R Z U V P), and the way back; -1 where a
+** position has no slot. */
+static const int kSlotPosition[kAxisSlots] = {0, 1, 3, 2, 4, 5, 8};
+static const int kPositionSlot[kPositions] = {0, 1, 3, 2, 4, 5, -1, -1, 6};
+
+/* Positions the action path traces, in log order. */
+static const int kTracedPositions[] = {0, 1, 2, 3, 4, 5, 8};
+
+/* The joystick states of both jobs. */
+inline constexpr uint8_t kJoyReading = 0xFF;
+inline constexpr uint8_t kJoyFailing = 0xF0;
+inline constexpr uint8_t kJoyGivenUp = 0;
+
+static uint32_t positionOf(const JoyInfoEx& r, int pos) { return r.*kPositionFields[pos]; }
+
+static void setSlot(int j, int slot, uint32_t value) {
+  if (slot == kPovSlot) {
+    AxisSlotValues[j].pov = value;
+  } else {
+    AxisSlotValues[j].axis[slot] = static_cast<uint16_t>(value);
+  }
+}
+
+/* A slot as the axis actions read it: 0 to 65535 (the hat's low half). */
+static int32_t slotValue(int j, int slot) {
+  if (slot == kPovSlot) return static_cast<int32_t>(AxisSlotValues[j].pov & 0xFFFF);
+  return AxisSlotValues[j].axis[slot];
+}
+
+/* AxisReads: 1 Windows only, 0 EPIC only, anything else both. */
+static int readsWindows() { return AxisReads != 0; }
+static int readsEpic() { return AxisReads != 1; }
+
+static int isLastingError(uint32_t err) {
+  return err == kJoyErrParms || err == kJoyErrBadDevice;
+}
+
+/* One Windows reading into info (cleared by the caller once per job). */
+static uint32_t readJoystick(int j, JoyInfoEx* info) {
+  info->dwSize = sizeof(JoyInfoEx);
+  info->dwFlags = 0x140;     /* JOY_RETURNPOV | JOY_RETURNRAWDATA */
+  return os().joyGetPosEx(static_cast<uint32_t>(j), info);
+}
+
+/* The state a joystick falls to after a failed reading. */
+static uint8_t stateAfterError(uint32_t err) {
+  return isLastingError(err) ? kJoyGivenUp : kJoyFailing;
+}
+
+/* ---- axis actions ------------------------------------------------------- */
+
+static void traceActionReading(int j, const JoyInfoEx& info) {
+  for (int pos : kTracedPositions) {
+    uint32_t v = positionOf(info, pos);
+    if (FirstActionRead || v != positionOf(LastActionRead[j], pos)) {
+      logAtStamp("JOY %d Axis %c: Windows Value Read = %04X\r\n", j,
+                 kPositionLetters[pos], static_cast<unsigned>(v));
+    }
+  }
+}
+
+/* With both sources on, only moved axes are taken, so that an unmoved
+** joystick does not overwrite a value the card supplied. */
+static void storeActionReading(int j, const JoyInfoEx& info) {
+  int all = FirstActionRead || AxisReads == 1;
+  for (int s = 0; s < kAxisSlots; s++) {
+    int pos = kSlotPosition[s];
+    uint32_t v = positionOf(info, pos);
+    if (all || v != positionOf(LastActionRead[j], pos)) setSlot(j, s, v);
+  }
+}
+
+static void readActionJoystick(int j, JoyInfoEx* info) {
+  uint32_t err = readJoystick(j, info);
+  if (err) {
+    if (Log && AxisActionJoysticks[j] == kJoyReading) {
+      logAtStamp("Joy %d for Axes got error %d!\r\n", j, static_cast<int>(err));
+    }
+    AxisActionJoysticks[j] = stateAfterError(err);
+    return;
+  }
+  if (Log > 2) traceActionReading(j, *info);
+  storeActionReading(j, *info);
+  if (Log && AxisActionJoysticks[j] != kJoyReading) {
+    logAtStamp("Joy %d Axes okay now %d!\r\n", j, 0);
+  }
+  FirstActionRead = 0;
+  AxisActionJoysticks[j] = kJoyReading;
+  LastActionRead[j] = *info;
+}
+
+static void takeEpicSlots(int j) {
+  for (int s = 0; s < kAxisSlots; s++) {
+    if (EpicAxisTable[j][s] != EpicAxisPrevious[j][s]) {
+      setSlot(j, s, static_cast<uint32_t>(EpicAxisTable[j][s]));
+    }
+  }
+}
+
+/* A valid value for the row's MCP word, or -1: the heading takes 0 to 360,
+** the others refuse 0, and the altitude is set in hundreds of feet. */
+static int32_t actionValue(const ButtonDef& row, int32_t value) {
+  if (row.param == 1) return value > 360 ? -1 : value;
+  if (value == 0) return -1;
+  return row.param == 2 ? value / 100 : value;
+}
+
+static void runAxisAction(ButtonDef& row) {
+  int j = (row.assignment >> 8) & 15;
+  int slot = row.assignment & 7;
+  if (slot == 0) return;       /* no axis: not an assignment */
+  int32_t value = actionValue(row, slotValue(j, slot - 1));
+  if (value < 0 || value == row.lastAxisValue) return;
+  uint8_t* words = hostAreaPointer(kAxisWords);
+  if (words && row.param >= 0 && row.param <= 4) {
+    uint8_t* w = words + 2 * row.param;
+    w[0] = static_cast<uint8_t>(value);
+    w[1] = static_cast<uint8_t>(value >> 8);
+  }
+  if (Log || LogVMCP) {
+    logAtStamp("AxisAction '%s' actioned: J%d,%d, was=%04X, now=%04X\r\n", row.name, j,
+               slot - 1, static_cast<unsigned>(row.lastAxisValue),
+               static_cast<unsigned>(value));
+  }
+  row.lastAxisValue = value;
+}
+
+void ReadAxisActions() {
+  if (offsetWord(0x0500) == 0) return;
+  JoyInfoEx info;
+  std::memset(&info, 0, sizeof info);
+  takeTimeStamp();
+  for (int j = 0; j < 16; j++) {
+    if (readsWindows() && AxisActionJoysticks[j] != kJoyGivenUp) readActionJoystick(j, &info);
+    if (readsEpic()) takeEpicSlots(j);
+  }
+  for (ButtonDef* row = ButtonActionTable; row->name; row++) {
+    if (row->assignment > 0 && row->code < 0) runAxisAction(*row);
+  }
+}
+
+/* ---- axis events ---------------------------------------------------------- */
+
+/* The slot of a row's position index, or -1 when the row's fields cannot
+** name one (the configuration gives 0 to 5 or 8, joystick 0 to 15). */
+static int rowSlot(const EventDef& row) {
+  if (row.joystick < 0 || row.joystick > 15) return -1;
+  if (row.axisField < 0 || row.axisField >= kPositions) return -1;
+  return kPositionSlot[row.axisField];
+}
+
+/* A simulator event, or for a KOVREL_WRITE_nn row a host write. */
+static void passOn(const EventDef& row, uint32_t value) {
+  if (row.eventId > 0) {
+    if (ExSendEvent) ExSendEvent(row.eventId, static_cast<int32_t>(value), 0);
+  } else {
+    WriteHostValue(row, value);
+  }
+}
+
+/* Send every row of joystick j whose axis moved since the last reading. */
+static void sendMovedAxes(int j, const JoyInfoEx& info) {
+  char name[24];
+  for (const EventDef* row = EventTable; row->name; row++) {
+    if (!row->axisCode || row->joystick != j || rowSlot(*row) < 0) continue;
+    int f = row->axisField;
+    uint32_t value = positionOf(info, f);
+    if (value == LastEventRead[j][f]) continue;
+    if (Log > 2) {
+      logAtStamp("Joy %d Axis %c: Windows Value Read = %04X\r\n", j, kPositionLetters[f],
+                 static_cast<unsigned>(value));
+    }
+    if (Log) {
+      logAtStamp("Joy %d Axis %c: %s = %04X -> %04X\r\n", j, kPositionLetters[f],
+                 eventName(*row, name), static_cast<unsigned>(LastSentAxis[j][f]),
+                 static_cast<unsigned>(value));
+    }
+    passOn(*row, value);
+  }
+}
+
+static void readEventJoystick(int j, JoyInfoEx* info) {
+  uint32_t err = readJoystick(j, info);
+  if (err) {
+    if (Log && AxisEventJoysticks[j] == kJoyReading) {
+      logAtStamp("Joy %d for DisAxes got error %d!\r\n", j, static_cast<int>(err));
+    }
+    AxisEventJoysticks[j] = stateAfterError(err);
+    return;
+  }
+  if (!FirstEventRead) sendMovedAxes(j, *info);
+  for (int pos = 0; pos < kPositions; pos++) LastEventRead[j][pos] = positionOf(*info, pos);
+  if (Log && AxisEventJoysticks[j] != kJoyReading) {
+    logAtStamp("Joy %d for DisAxes okay now\r\n", j);
+  }
+  AxisEventJoysticks[j] = kJoyReading;
+}
+
+/* Values the card reported since the last event read, once per change and
+** row, in table order.  Every row compares with what was sent before this
+** pass: comparing with the value the row above just sent would starve the
+** second row of an axis that two rows share. */
+static void sendEpicAxes() {
+  int32_t sentBefore[16][kPositions];
+  std::memcpy(sentBefore, LastSentAxis, sizeof sentBefore);
+  char name[24];
+  for (const EventDef* row = EventTable; row->name; row++) {
+    if (!row->axisCode) continue;
+    int s = rowSlot(*row);
+    if (s < 0) continue;
+    int J = row->joystick, f = row->axisField;
+    int32_t value = EpicAxisTable[J][s];
+    if (value == EpicAxisPrevious[J][s] || value == sentBefore[J][f]) continue;
+    if (Log) {
+      logAtStamp("SetJoy %d Axis %c: %s = %04X -> %04X\r\n", J, kPositionLetters[f],
+                 eventName(*row, name), static_cast<unsigned>(sentBefore[J][f]),
+                 static_cast<unsigned>(value));
+    }
+    passOn(*row, static_cast<uint32_t>(value));
+    LastSentAxis[J][f] = value;
+  }
+}
+
+void ReadAxisEvents() {
+  JoyInfoEx info;
+  std::memset(&info, 0, sizeof info);
+  takeTimeStamp();
+  if (readsWindows()) {
+    for (int j = 0; j < 16; j++) {
+      if (AxisEventJoysticks[j] != kJoyGivenUp) readEventJoystick(j, &info);
+    }
+  }
+  if (readsEpic()) sendEpicAxes();
+  FirstEventRead = 0;
+}
+
+/* ---- host writes ------------------------------------------------------------ */
+
+void WriteHostValue(const EventDef& row, uint32_t x) {
+  if (!ExWriteStateData) return;
+  /* 64 bits: a size of INT32_MIN must still turn positive. */
+  int64_t n = row.writeSize;
+  if (n < 0) {
+    if (x & 0x8000) x |= 0xFFFF0000u;
+    n = -n;
+  }
+  uint8_t bytes[8] = {};
+  int32_t count;
+  if (row.writeType == 1) {
+    float f = static_cast<float>(static_cast<int32_t>(x));
+    if (n) f = (f + static_cast<float>(n / 2)) / static_cast<float>(n);
+    std::memcpy(bytes, &f, sizeof f);
+    count = 4;
+  } else if (row.writeType == 2) {
+    double d = static_cast<double>(static_cast<int32_t>(x));
+    if (n) d = (d + static_cast<double>(n / 2)) / static_cast<double>(n);
+    std::memcpy(bytes, &d, sizeof d);
+    count = 8;
+  } else {
+    for (int i = 0; i < 4; i++) bytes[i] = static_cast<uint8_t>(x >> (8 * i));
+    count = static_cast<int32_t>(n > 4 ? 4 : n);
+  }
+  ExWriteStateData(row.writeOffset, count, bytes);
+}
+
+void axesResetState() {
+  std::memset(AxisSlotValues, 0, sizeof AxisSlotValues);
+  std::memset(LastActionRead, 0, sizeof LastActionRead);
+  std::memset(LastEventRead, 0, sizeof LastEventRead);
+  std::memset(LastSentAxis, 0, sizeof LastSentAxis);
+  FirstActionRead = 1;
+  FirstEventRead = 1;
+}
+
+void joystickResetState() {
+  buttonsResetState();
+  axesResetState();
+}
+
+}  // namespace tvx

@@ -1,0 +1,449 @@
+/*
+** axes_test.cpp: axis actions, axis events and host writes, on a started
+** module whose assignments are set directly (as the configuration reader
+** would).
+*/
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+#include "config/assign.h"
+#include "config/settings.h"
+#include "epic/epic.h"
+#include "host/host.h"
+#include "joystick/joystick.h"
+#include "joystick/joytest.h"
+
+using joytest::action;
+using joytest::count;
+using joytest::event;
+using joytest::JoyCounter;
+using joytest::linesStarting;
+using joytest::writeRow;
+
+namespace {
+
+/* A reading whose fields are all 7777 but one: picking the wrong field shows. */
+tvx::JoyInfoEx readingWith(int slot, uint32_t v) {
+  tvx::JoyInfoEx r;
+  std::memset(&r, 0, sizeof r);
+  r.dwXpos = r.dwYpos = r.dwZpos = r.dwRpos = r.dwUpos = r.dwVpos = r.dwPOV = 7777;
+  switch (slot) {      /* slots X Y R Z U V P */
+    case 1: r.dwXpos = v; break;
+    case 2: r.dwYpos = v; break;
+    case 3: r.dwRpos = v; break;
+    case 4: r.dwZpos = v; break;
+    case 5: r.dwUpos = v; break;
+    case 6: r.dwVpos = v; break;
+    default: r.dwPOV = v; break;
+  }
+  return r;
+}
+
+class Axes : public ::testing::Test {
+ protected:
+  tvxtest::TestHost host;
+  void SetUp() override {
+    host.start();
+    host.setOffsetWord(0x0500, 1);      /* the panel is on: actions run */
+    JoyCounter::install(host);
+  }
+
+  /* An axis action on joystick j, slot s (1..7), as value "j,s". */
+  void assignAction(const char* name, int j, int s) {
+    action(name).assignment = (j << 8) | s;
+    tvx::AxesInUse = 1;
+    tvx::AxisActionJoysticks[j] = 0xFF;
+  }
+  /* An axis event on joystick j, position index f, as the letter keys do. */
+  void assignEvent(tvx::EventDef& row, int j, int f) {
+    row.axisCode = 1;     /* any non-zero code */
+    row.joystick = static_cast<int16_t>(j);
+    row.axisField = static_cast<int16_t>(f);
+    tvx::AxisEventsInUse = 1;
+    tvx::AxisEventJoysticks[j] = 0xFF;
+  }
+  void joystick(int j, const tvx::JoyInfoEx& r) {
+    host.joy[j] = r;
+    host.joyResult[j] = 0;
+  }
+  /* A value the card reported since the last event read. */
+  void epicValue(int j, int slot, int32_t v) {
+    std::memcpy(tvx::EpicAxisPrevious, tvx::EpicAxisTable, sizeof tvx::EpicAxisTable);
+    tvx::EpicAxisTable[j][slot] = v;
+  }
+  /* The card reported nothing new. */
+  void epicQuiet() {
+    std::memcpy(tvx::EpicAxisPrevious, tvx::EpicAxisTable, sizeof tvx::EpicAxisTable);
+  }
+};
+
+/* ---- axis actions ------------------------------------------------------------ */
+
+TEST_F(Axes, AltitudeActionWritesHundredsOnceWithItsLogLine) {
+  tvx::Log = 1;
+  assignAction("MCP_ALT_VAR", 1, 1);
+  joystick(1, readingWith(1, 35000));
+  tvx::ReadAxisActions();
+  EXPECT_EQ(host.primaryWordAt(0x540A), 350);
+  EXPECT_EQ(linesStarting(host, "T AxisAction"),
+            (std::vector<std::string>{
+                "T AxisAction 'MCP_ALT_VAR' actioned: J1,0, was=FFFFFFFF, now=015E"}));
+
+  host.setPrimaryWord(0x540A, 0xBEEF);
+  tvx::ReadAxisActions();
+  EXPECT_EQ(host.primaryWordAt(0x540A), 0xBEEF) << "unchanged value written again";
+  EXPECT_EQ(linesStarting(host, "T AxisAction").size(), 1u);
+}
+
+struct ActionCase {
+  const char* row;
+  int slot;
+  uint32_t reading;
+  int32_t written;      /* -1: nothing */
+};
+
+class AxisActionValues : public Axes, public ::testing::WithParamInterface<ActionCase> {};
+
+TEST_P(AxisActionValues, ValidValuesReachTheirWord) {
+  const ActionCase& c = GetParam();
+  tvx::AxisReads = 1;
+  assignAction(c.row, 3, c.slot);
+  uint32_t offset = 0x5406 + 2 * action(c.row).param;
+  host.setPrimaryWord(offset, 0xBEEF);
+  joystick(3, readingWith(c.slot, c.reading));
+  tvx::ReadAxisActions();
+  EXPECT_EQ(host.primaryWordAt(offset), c.written < 0 ? 0xBEEF : c.written)
+      << c.row << " slot " << c.slot << " reading " << c.reading;
+  EXPECT_EQ(action(c.row).lastAxisValue, c.written) << "an invalid value is not remembered";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AxisActionValues,
+    ::testing::Values(ActionCase{"MCP_IAS_VAR", 1, 0, -1}, ActionCase{"MCP_IAS_VAR", 1, 250, 250},
+                      ActionCase{"MCP_IAS_VAR", 6, 65535, 65535},
+                      ActionCase{"MCP_HDG_VAR", 1, 0, 0}, ActionCase{"MCP_HDG_VAR", 1, 360, 360},
+                      ActionCase{"MCP_HDG_VAR", 1, 361, -1},
+                      /* the hat counts by its low 16 bits */
+                      ActionCase{"MCP_HDG_VAR", 7, 0x1002D, 45},
+                      ActionCase{"MCP_ALT_VAR", 1, 99, 0},
+                      ActionCase{"MCP_ALT_VAR", 2, 0x10000, -1},
+                      /* R is slot 3 and Z slot 4, though Z comes first in a reading */
+                      ActionCase{"MCP_VS_VAR", 3, 1200, 1200},
+                      ActionCase{"MCP_MACH_VAR", 4, 80, 80}));
+
+TEST_F(Axes, FirstReadingTracesEveryAxisThenOnlyMoves) {
+  tvx::Log = 3;
+  assignAction("MCP_IAS_VAR", 0, 1);
+  tvx::JoyInfoEx r{};
+  r.dwXpos = 0x1234;
+  r.dwZpos = 5;
+  r.dwRpos = 6;
+  r.dwPOV = 0xFFFF;
+  joystick(0, r);
+  tvx::ReadAxisActions();
+  host.joy[0].dwZpos = 9;
+  tvx::ReadAxisActions();
+  EXPECT_EQ(linesStarting(host, "T JOY"),
+            (std::vector<std::string>{"T JOY 0 Axis X: Windows Value Read = 1234",
+                                      "T JOY 0 Axis Y: Windows Value Read = 0000",
+                                      "T JOY 0 Axis Z: Windows Value Read = 0005",
+                                      "T JOY 0 Axis R: Windows Value Read = 0006",
+                                      "T JOY 0 Axis U: Windows Value Read = 0000",
+                                      "T JOY 0 Axis V: Windows Value Read = 0000",
+                                      "T JOY 0 Axis P: Windows Value Read = FFFF",
+                                      "T JOY 0 Axis Z: Windows Value Read = 0009"}));
+  EXPECT_EQ(JoyCounter::badHeaders, 0);
+}
+
+TEST_F(Axes, GateWordHoldsTheActionsBack) {
+  assignAction("MCP_IAS_VAR", 0, 1);
+  joystick(0, readingWith(1, 250));
+  host.setOffsetWord(0x0500, 0);
+  tvx::ReadAxisActions();
+  EXPECT_EQ(JoyCounter::calls[0], 0);
+  EXPECT_EQ(host.primaryWordAt(0x5406), 0);
+  host.setOffsetWord(0x0500, 0x8000);
+  tvx::ReadAxisActions();
+  EXPECT_EQ(host.primaryWordAt(0x5406), 250);
+}
+
+TEST_F(Axes, WindowsOnlyIgnoresTheCard) {
+  tvx::AxisReads = 1;
+  assignAction("MCP_IAS_VAR", 0, 1);
+  joystick(0, readingWith(1, 300));
+  epicValue(0, 0, 500);
+  tvx::ReadAxisActions();
+  EXPECT_EQ(host.primaryWordAt(0x5406), 300);
+}
+
+TEST_F(Axes, CardOnlyReadsNoJoystick) {
+  tvx::AxisReads = 0;
+  assignAction("MCP_IAS_VAR", 0, 1);
+  joystick(0, readingWith(1, 300));
+  epicValue(0, 0, 500);
+  tvx::ReadAxisActions();
+  EXPECT_EQ(host.primaryWordAt(0x5406), 500);
+  EXPECT_EQ(JoyCounter::calls[0], 0);
+}
+
+TEST_F(Axes, BothSourcesKeepTheCardValueAgainstAnUnmovedJoystick) {
+  tvx::AxisReads = -1;
+  assignAction("MCP_IAS_VAR", 0, 1);
+  joystick(0, readingWith(1, 300));
+  tvx::ReadAxisActions();
+  EXPECT_EQ(host.primaryWordAt(0x5406), 300);
+
+  epicValue(0, 0, 500);
+  tvx::ReadAxisActions();
+  EXPECT_EQ(host.primaryWordAt(0x5406), 500);
+  epicQuiet();
+  tvx::ReadAxisActions();
+  EXPECT_EQ(host.primaryWordAt(0x5406), 500) << "unmoved joystick overwrote the card";
+
+  host.joy[0].dwXpos = 310;       /* both move in one cycle: the card wins */
+  epicValue(0, 0, 520);
+  tvx::ReadAxisActions();
+  EXPECT_EQ(host.primaryWordAt(0x5406), 520);
+
+  host.joy[0].dwXpos = 320;
+  epicQuiet();
+  tvx::ReadAxisActions();
+  EXPECT_EQ(host.primaryWordAt(0x5406), 320);
+}
+
+/* ---- joystick errors, both paths ----------------------------------------------- */
+
+struct ErrorPath {
+  const char* name;
+  void (*job)();
+  uint8_t* states;
+  const char* errorLine;    /* for joystick 2, without the number */
+  const char* okayLine;
+};
+
+const ErrorPath kActionPath{"actions", tvx::ReadAxisActions, tvx::AxisActionJoysticks,
+                            "T Joy 2 for Axes got error ", "T Joy 2 Axes okay now 0!"};
+const ErrorPath kEventPath{"events", tvx::ReadAxisEvents, tvx::AxisEventJoysticks,
+                           "T Joy 2 for DisAxes got error ", "T Joy 2 for DisAxes okay now"};
+
+struct ErrorCase {
+  const ErrorPath* path;
+  uint32_t error;
+  int lasting;
+};
+
+class JoystickErrors : public Axes, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(JoystickErrors, LoggedOnceThenGivenUpOrRetried) {
+  const ErrorCase& c = GetParam();
+  const ErrorPath& p = *c.path;
+  const std::string error = p.errorLine + std::to_string(c.error) + "!";
+  tvx::Log = 1;
+  tvx::AxisReads = 1;
+  p.states[2] = 0xFF;
+  host.joyResult[2] = c.error;
+  for (int i = 0; i < 3; i++) p.job();
+  EXPECT_EQ(count(host, error), 1) << p.name;
+  EXPECT_EQ(JoyCounter::calls[2], c.lasting ? 1 : 3) << p.name;
+  EXPECT_EQ(p.states[2], c.lasting ? 0x00 : 0xF0) << p.name;
+
+  host.joyResult[2] = 0;
+  p.job();
+  EXPECT_EQ(count(host, p.okayLine), c.lasting ? 0 : 1) << p.name;
+  EXPECT_EQ(p.states[2], c.lasting ? 0x00 : 0xFF) << p.name;
+
+  host.joyResult[2] = c.error;     /* a new failure after a success is logged again */
+  p.job();
+  EXPECT_EQ(count(host, error), c.lasting ? 1 : 2) << p.name;
+  EXPECT_EQ(JoyCounter::badHeaders, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, JoystickErrors,
+    ::testing::Values(ErrorCase{&kActionPath, 165, 1}, ErrorCase{&kActionPath, 2, 1},
+                      ErrorCase{&kActionPath, 6, 0}, ErrorCase{&kEventPath, 165, 1},
+                      ErrorCase{&kEventPath, 2, 1}, ErrorCase{&kEventPath, 6, 0}));
+
+/* ---- axis events ------------------------------------------------------------------ */
+
+TEST_F(Axes, JoystickEventsAreSentOnMovesInTableOrder) {
+  tvx::Log = 3;
+  /* joystick 3, R (position index 3), two rows; AxisReads at its default */
+  tvx::EventDef& first = event("ADF_CARD_SET");
+  tvx::EventDef& second = event("HEADING_BUG_SET");
+  assignEvent(second, 3, 3);
+  assignEvent(first, 3, 3);
+  tvx::JoyInfoEx r = readingWith(3, 1000);
+  r.dwZpos = 999;
+  joystick(3, r);
+  tvx::ReadAxisEvents();
+  EXPECT_TRUE(host.events.empty()) << "the first call only records";
+
+  tvx::ReadAxisEvents();
+  EXPECT_TRUE(host.events.empty()) << "nothing moved";
+
+  host.joy[3].dwRpos = 1234;
+  host.joy[3].dwZpos = 4321;     /* not assigned */
+  tvx::ReadAxisEvents();
+  EXPECT_EQ(host.events, (std::vector<std::pair<int32_t, int32_t>>{{first.eventId, 1234},
+                                                                   {second.eventId, 1234}}));
+  EXPECT_EQ(linesStarting(host, "T Joy 3 Axis"),
+            (std::vector<std::string>{"T Joy 3 Axis R: Windows Value Read = 04D2",
+                                      "T Joy 3 Axis R: ADF_CARD_SET = 0000 -> 04D2",
+                                      "T Joy 3 Axis R: Windows Value Read = 04D2",
+                                      "T Joy 3 Axis R: HEADING_BUG_SET = 0000 -> 04D2"}));
+}
+
+TEST_F(Axes, CardHatValueReachesItsEvent) {
+  tvx::Log = 1;
+  tvx::EventDef& row = event("HEADING_BUG_SET");
+  assignEvent(row, 5, 8);          /* P5 */
+  row.axisCode = -6;
+  tvx::AxisEventJoysticks[5] = 0;  /* only the card supplies joystick 5 */
+  epicQuiet();
+  const uint8_t ev[8] = {0, 0xA3, 0x05, 45, 0, 0, 0, 0};   /* code 0x305, data 45 */
+  tvx::decodeEpicEvent(ev);
+  tvx::ReadAxisEvents();
+  EXPECT_EQ(host.events, (std::vector<std::pair<int32_t, int32_t>>{{0x101FA, 4500}}));
+  EXPECT_EQ(count(host, "T SetJoy 5 Axis P: HEADING_BUG_SET = 0000 -> 1194"), 1);
+
+  epicQuiet();
+  tvx::ReadAxisEvents();
+  EXPECT_EQ(host.events.size(), 1u) << "sent again without a change";
+}
+
+TEST_F(Axes, CardValueReachesEveryRowOfItsAxis) {
+  tvx::Log = 1;
+  tvx::EventDef& first = event("COM_RADIO_SET");
+  tvx::EventDef& second = event("NAV1_RADIO_SET");
+  assignEvent(second, 4, 2);       /* Z4 */
+  assignEvent(first, 4, 2);
+  tvx::AxisEventJoysticks[4] = 0;
+  epicValue(4, 3, 0x1234);         /* slot Z */
+  tvx::ReadAxisEvents();
+  EXPECT_EQ(host.events, (std::vector<std::pair<int32_t, int32_t>>{{first.eventId, 0x1234},
+                                                                   {second.eventId, 0x1234}}));
+  EXPECT_EQ(linesStarting(host, "T SetJoy"),
+            (std::vector<std::string>{"T SetJoy 4 Axis Z: COM_RADIO_SET = 0000 -> 1234",
+                                      "T SetJoy 4 Axis Z: NAV1_RADIO_SET = 0000 -> 1234"}));
+  EXPECT_EQ(tvx::LastSentAxis[4][2], 0x1234);
+}
+
+TEST_F(Axes, CardValueToAHostWriteUsesTheKeyName) {
+  tvx::Log = 1;
+  tvx::EventDef& row = writeRow(3);
+  assignEvent(row, 0, 1);          /* Y0 */
+  tvx::AxisEventJoysticks[0] = 0;
+  row.writeType = 1;
+  row.writeSize = 2;
+  row.writeOffset = 0x0BC8;
+  epicValue(0, 1, 5);
+  tvx::ReadAxisEvents();
+  ASSERT_EQ(host.writes.size(), 1u);
+  float f;
+  ASSERT_EQ(host.writes[0].bytes.size(), 4u);
+  std::memcpy(&f, host.writes[0].bytes.data(), 4);
+  EXPECT_EQ(host.writes[0].offset, 0x0BC8u);
+  EXPECT_EQ(f, 3.0f);
+  EXPECT_EQ(count(host, "T SetJoy 0 Axis Y: KOVREL_WRITE_3 = 0000 -> 0005"), 1);
+}
+
+TEST_F(Axes, WindowsOnlyEventsIgnoreTheCard) {
+  tvx::AxisReads = 1;
+  assignEvent(event("GEAR_SET"), 0, 0);
+  tvx::AxisEventJoysticks[0] = 0;
+  epicValue(0, 0, 77);
+  tvx::ReadAxisEvents();
+  EXPECT_TRUE(host.events.empty());
+}
+
+/* ---- host writes ------------------------------------------------------------------ */
+
+struct WriteCase {
+  uint8_t type;
+  int32_t size;
+  uint32_t value;
+  std::vector<uint8_t> bytes;
+};
+
+std::vector<uint8_t> floatBytes(float f) {
+  std::vector<uint8_t> b(4);
+  std::memcpy(b.data(), &f, 4);
+  return b;
+}
+std::vector<uint8_t> doubleBytes(double d) {
+  std::vector<uint8_t> b(8);
+  std::memcpy(b.data(), &d, 8);
+  return b;
+}
+
+class HostWrites : public Axes, public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(HostWrites, EncodeAsTypedAndSized) {
+  const WriteCase& c = GetParam();
+  tvx::EventDef row{};
+  row.eventId = -1;
+  row.writeType = c.type;
+  row.writeSize = c.size;
+  row.writeOffset = 0xFFFE;
+  tvx::WriteHostValue(row, c.value);
+  ASSERT_EQ(host.writes.size(), 1u);
+  EXPECT_EQ(host.writes[0].offset, 0xFFFEu);
+  EXPECT_EQ(host.writes[0].bytes, c.bytes)
+      << "type " << int(c.type) << " size " << c.size << " value " << c.value;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostWrites,
+    ::testing::Values(
+        WriteCase{0, -4, 0xFFF0, {0xF0, 0xFF, 0xFF, 0xFF}},
+        WriteCase{0, 4, 0xFFF0, {0xF0, 0xFF, 0x00, 0x00}},
+        WriteCase{0, 2, 0x12345, {0x45, 0x23}},
+        WriteCase{0, -1, 0x7F80, {0x80}},
+        WriteCase{0, -2, 0x7FFF, {0xFF, 0x7F}},
+        /* float and double: (x + n / 2) / n, n / 2 an integer */
+        WriteCase{1, 2, 5, floatBytes(3.0f)},
+        WriteCase{1, 0, 7, floatBytes(7.0f)},
+        WriteCase{1, 3, 10, floatBytes(11.0f / 3.0f)},
+        WriteCase{1, -2, 0xFFFF, floatBytes(0.0f)},
+        WriteCase{1, INT32_MIN, 0, floatBytes(0.5f)},
+        WriteCase{2, 3, 10, doubleBytes(11.0 / 3.0)},
+        WriteCase{2, -4, 0xFFF0, doubleBytes(-3.5)},
+        WriteCase{2, 0, 65535, doubleBytes(65535.0)}));
+
+/* ---- missing host pieces ------------------------------------------------------- */
+
+TEST(AxesUnbound, NothingUnboundIsCalled) {
+  tvxtest::TestHost host;
+  host.hostPresent = false;
+  host.start();
+  ASSERT_EQ(tvx::ExSendEvent, nullptr);
+  ASSERT_EQ(tvx::ExWriteStateData, nullptr);
+  event("GEAR_SET").axisCode = 1;
+  writeRow(1).axisCode = 1;
+  writeRow(1).writeSize = 4;
+  std::memset(tvx::EpicAxisPrevious, 0, sizeof tvx::EpicAxisPrevious);
+  tvx::EpicAxisTable[0][0] = 9;
+  tvx::ReadAxisEvents();
+  EXPECT_TRUE(host.events.empty());
+  EXPECT_TRUE(host.writes.empty());
+  EXPECT_EQ(tvx::LastSentAxis[0][0], 9) << "the pass itself goes on";
+}
+
+TEST(AxesNoArea, ActionStillLogsAndRemembers) {
+  tvxtest::TestHost host;
+  host.block[0] = nullptr;
+  host.start();
+  host.setOffsetWord(0x0500, 1);
+  tvx::Log = 1;
+  tvx::AxisReads = 0;
+  action("MCP_IAS_VAR").assignment = 0x101;
+  std::memset(tvx::EpicAxisPrevious, 0, sizeof tvx::EpicAxisPrevious);
+  tvx::EpicAxisTable[1][0] = 250;
+  tvx::ReadAxisActions();
+  EXPECT_EQ(action("MCP_IAS_VAR").lastAxisValue, 250);
+  EXPECT_EQ(count(host, "T AxisAction 'MCP_IAS_VAR' actioned: J1,0, was=FFFFFFFF, now=00FA"), 1);
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+/*
+** buttons.cpp: the per-cycle button scan and the button actions.
+**
+** The host reports one 32-bit button word per joystick through
+** ExButtonCheck.  A scan compares the words with those of the last good scan
+** (PrevButtons), traces the changes in the log, and fires the rows of
+** ButtonActionTable whose button changed: a full resend, or, in Varnel MCP
+** mode, one command or switch bit in the host's primary data area.
+**
+** PrevButtons survives re-initialisation on purpose: a button held while
+** the aircraft changes must not fire again when the new assignments arrive.
+*/
+#include <cstring>
+
+#include "catalog/catalog.h"
+#include "config/assign.h"
+#include "config/settings.h"
+#include "frame/log.h"
+#include "frame/module.h"
+#include "host/host.h"
+#include "joystick/joystick.h"
+
+namespace tvx {
+
+uint32_t PrevButtons[16];
+
+/* ---- host-area pointers ------------------------------------------------ */
+
+/* Host offsets of the pointers, indexed by HostAreaPointer. */
+static const uint32_t kHostAreaOffsets[kHostAreaPointerCount] = {
+    0x330C, 0x5410, 0x0506, 0x5406};
+
+static uint8_t* HostAreaPointers[kHostAreaPointerCount];
+
+uint8_t* hostAreaPointer(int which) {
+  /* With no primary area there is nothing to point into: stay null (no
+  ** write) rather than keep an address made from a null base, and look
+  ** again next time. */
+  if (!HostAreaPointers[which]) {
+    uint8_t* base = hostPrimary();
+    if (base) HostAreaPointers[which] = base + kHostAreaOffsets[which];
+  }
+  return HostAreaPointers[which];
+}
+
+/* ---- action kinds ------------------------------------------------------- */
+
+enum ActionKind { kActionNone, kActionReset, kActionSwitchBit, kActionCommandBit };
+
+inline constexpr int32_t kResetCode = 0xFFFF;
+
+/* Assignment bits of a button row. */
+inline constexpr int32_t kOnRelease = 0x2000;
+inline constexpr int32_t kOnBoth = 0x4000;
+
+/* Decided in this order: the reset code, codes below 1 (axis rows and
+** unused), bit 15 of the low half (switch bits), the rest command bits. */
+static int actionKind(int32_t code) {
+  if (code == kResetCode) return kActionReset;
+  if (code < 1) return kActionNone;
+  if (code & 0x8000) return kActionSwitchBit;
+  return kActionCommandBit;
+}
+
+/* Switch bit: byte (code >> 3) & 31 from 0x0506, bit code & 7; set when
+** param is non-zero, cleared when it is zero. */
+static void applySwitchBit(const ButtonDef& row) {
+  uint8_t* bytes = hostAreaPointer(kSwitchBytes);
+  if (!bytes) return;
+  uint8_t* byte = bytes + ((row.code >> 3) & 0x1F);
+  uint8_t bit = static_cast<uint8_t>(1u << (row.code & 7));
+  if (row.param) {
+    *byte |= bit;
+  } else {
+    *byte &= static_cast<uint8_t>(~bit);
+  }
+}
+
+/* Command bit: bit code & 31 of the 32-bit word code >> 5 from 0x5410; set
+** when param is negative, toggled otherwise.  The words are little-endian,
+** so the bit lives in byte (code >> 3) of the array, at bit code & 7. */
+static void applyCommandBit(const ButtonDef& row) {
+  uint8_t* words = hostAreaPointer(kCommandWords);
+  if (!words) return;
+  uint8_t* byte = words + ((row.code & 0x7FFF) >> 3);
+  uint8_t bit = static_cast<uint8_t>(1u << (row.code & 7));
+  if (row.param < 0) {
+    *byte |= bit;
+  } else {
+    *byte ^= bit;
+  }
+}
+
+/* ---- scan steps ---------------------------------------------------------- */
+
+/* Bit 0 of 0x330C tells the host whether switch actions are assigned; the
+** other seven bits are the host's. */
+static void updateHostFlag() {
+  uint8_t* flag = hostAreaPointer(kFlagByte);
+  if (!flag) return;
+  *flag = static_cast<uint8_t>((*flag & 0xFE) | (SwitchActionsInUse ? 1 : 0));
+}
+
+/* One trace line, written in pieces: the word, then the number of every
+** held button, then the closing bracket. */
+static void traceJoystick(int j, uint32_t word) {
+  logAtStamp("Joy %d Buttons = %08X %s", j, static_cast<unsigned>(word),
+             word ? "[Btns: " : "\r\n");
+  if (!word) return;
+  for (int b = 0; b < 32; b++) {
+    if (word & (1u << b)) logWrite("%d ", j * 32 + b);
+  }
+  logWrite("]\r\n");
+}
+
+static void traceButtons(const uint32_t current[16]) {
+  for (int j = 0; j < 16; j++) {
+    if (current[j] != PrevButtons[j]) traceJoystick(j, current[j]);
+  }
+}
+
+/* Fill the change words, take the current words as the new previous ones;
+** 1 when anything changed. */
+static int detectChanges(const uint32_t current[16], uint32_t changes[16]) {
+  int changed = 0;
+  for (int j = 0; j < 16; j++) {
+    changes[j] = PrevButtons[j] ^ current[j];
+    PrevButtons[j] = current[j];
+    if (!changes[j]) continue;
+    changed = 1;
+    if (Log == -3) {
+      logAtStamp("Button change detected: J%d now=%08lX\r\n", j,
+                 static_cast<unsigned long>(current[j]));
+    }
+  }
+  return changed;
+}
+
+/* Whether a row fires on this change of its button. */
+static int rowFires(int32_t assignment, uint32_t bit, uint32_t now) {
+  if (assignment & kOnBoth) return 1;
+  if (assignment & kOnRelease) return (now & bit) == 0;
+  return (now & bit) != 0;
+}
+
+/* Perform one fired row; 1 when it asks for a full resend. */
+static int performAction(const ButtonDef& row) {
+  int kind = actionKind(row.code);
+  if (kind == kActionReset) {
+    if (Log || LogVMCP) logAtStamp("ButtonAction '%s' (RESET) actioned\r\n", row.name);
+    return 1;
+  }
+  if (kind == kActionNone || VmcpMode != -1) return 0;
+  if (kind == kActionSwitchBit) {
+    applySwitchBit(row);
+  } else {
+    applyCommandBit(row);
+  }
+  if (LogVMCP) logAtStamp("ButtonAction '%s' (MCP) %s\r\n", row.name, "actioned");
+  return 0;
+}
+
+static int runActions(const uint32_t current[16], const uint32_t changes[16]) {
+  int result = 0;
+  for (const ButtonDef* row = ButtonActionTable; row->name; row++) {
+    if (row->assignment <= 0 || row->code < 0) continue;
+    uint32_t bit = 1u << (row->assignment & 31);
+    int j = (row->assignment >> 5) & 15;
+    if (!(changes[j] & bit)) continue;
+    if (!rowFires(row->assignment, bit, current[j])) continue;
+    if (performAction(*row)) result = 1;
+  }
+  return result;
+}
+
+int ScanButtons() {
+  if (!ExButtonCheck) return 0;
+  if (LogButtons) std::memset(ButtonJoysticks, 0xFF, sizeof ButtonJoysticks);
+  uint32_t current[16];
+  std::memcpy(current, PrevButtons, sizeof current);
+  if (!ExButtonCheck(current, ButtonJoysticks)) return 0;
+  takeTimeStamp();
+  updateHostFlag();
+  if (logIsOpen() && LogButtons) traceButtons(current);
+  uint32_t changes[16];
+  if (!detectChanges(current, changes)) return 0;
+  return runActions(current, changes);
+}
+
+void buttonsResetState() {
+  std::memset(PrevButtons, 0, sizeof PrevButtons);
+  std::memset(HostAreaPointers, 0, sizeof HostAreaPointers);
+}
+
+}  // namespace tvx
