@@ -131,7 +131,7 @@ struct Runner {
   bool appendConfig(const std::string& text) {
     std::FILE* f = std::fopen(setup.configPath.c_str(), "ab");
     bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size() &&
-              std::fwrite("\r\n", 1, 2, f) == 2;
+              std::fputc('\n', f) == '\n';
     if (f && std::fclose(f) != 0) ok = false;
     return ok ? true : fail("cannot append to " + setup.configPath);
   }

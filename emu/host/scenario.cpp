@@ -462,7 +462,7 @@ const Command kCommands[] = {
     {"axis", Op::Axis, 4, 4, readAxis, "axis <joystick> X|Y|Z|R|U|V|POV <value>"},
     {"joyerror", Op::JoyError, 3, 3, readJoyError, "joyerror <joystick> <code>"},
     {"epic device", Op::EpicDevice, 4, 4, readEpicDevice, "epic device <n> on|off"},
-    {"epic event", Op::EpicEvent, 4, 9, readEpicEvent, "epic event <n> <cmd> [<b2> .. <b7>]"},
+    {"epic event", Op::EpicEvent, 4, 10, readEpicEvent, "epic event <n> <cmd> [<b2> .. <b7>]"},
     {"epic delay", Op::EpicDelay, 3, 3, readEpicDelay, "epic delay <ms>"},
     {"epic library", Op::Start, 3, 3, readEpicLibrary,
      "epic library normal|none|no-<export>", false},
