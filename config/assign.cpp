@@ -42,6 +42,7 @@ static constexpr uint32_t kAxisEventsAxes = 1;   /* letters X to V */
 static constexpr uint32_t kAxisEventsHat = 2;    /* letter P */
 static constexpr uint32_t kOffsetLimit = 0x10000;
 static constexpr int32_t kSwitchCode = 0xC000;
+static constexpr int32_t kResendCode = 0xFFFF;
 
 /* The axis letters in the order that numbers them, with the field of the
 ** joystick reading each one takes its position from. */
@@ -56,13 +57,9 @@ static constexpr int kHatLetter = 6;
 
 /* ---- small text helpers ------------------------------------------------ */
 
-static char upperAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 static int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
-  c = upperAscii(c);
+  c = asciiUpper(c);
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
@@ -81,7 +78,7 @@ static int readHexOffset(const char* p, uint16_t* offset) {
 
 /* F (float) or D (double) after the first comma; anything else: integer. */
 static uint8_t valueTypeLetter(char c) {
-  c = upperAscii(c);
+  c = asciiUpper(c);
   return c == 'F' ? 1 : c == 'D' ? 2 : 0;
 }
 
@@ -111,7 +108,7 @@ static const char* parseTypedTail(const char* value, TypedTail* t) {
 /* ---- axis keys ----------------------------------------------------------- */
 
 static int axisLetterIndex(char c) {
-  c = upperAscii(c);
+  c = asciiUpper(c);
   for (int i = 0; i < static_cast<int>(sizeof kAxisLetters / sizeof kAxisLetters[0]); i++) {
     if (kAxisLetters[i].letter == c) return i;
   }
@@ -224,12 +221,20 @@ static uint32_t numberAfterComma(const char* value) {
   return comma ? static_cast<uint32_t>(parseNumber(comma + 1)) : 0;
 }
 
+/* The switch actions whose use the host is told about (bits 15 and 14 of
+** the code).  The resend action's code 0xFFFF has those bits too, but it
+** is no switch action: counting it would tell the host of switches that
+** are not there. */
+static bool isFlaggedSwitchAction(int32_t code) {
+  return code != kResendCode && (code & kSwitchCode) == kSwitchCode;
+}
+
 /* Joystick × 32 + button in bits 0..8, trigger mode in bits 13..14. */
 static void assignButton(ButtonDef& row, uint32_t number, const char* value) {
   uint32_t a = (number & 0x1FF) | ((numberAfterComma(value) & 3) << 13);
   row.assignment = static_cast<int32_t>(a);
   ButtonsInUse = 1;
-  if ((row.code & kSwitchCode) == kSwitchCode) SwitchActionsInUse = 1;
+  if (isFlaggedSwitchAction(row.code)) SwitchActionsInUse = 1;
   ButtonJoysticks[(a >> 5) & 15] = kJoystickUsed;
 }
 

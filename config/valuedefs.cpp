@@ -49,21 +49,9 @@ static bool isAlnum(char c) {
   return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
 }
 
-static char upperAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 static const char* skipBlanks(const char* p) {
   while (*p == ' ' || *p == '\t') p++;
   return p;
-}
-
-/* Does text begin with word (letter case ignored)? */
-static bool startsWithWord(const char* text, const char* word) {
-  for (; *word; word++, text++) {
-    if (upperAscii(*text) != upperAscii(*word)) return false;
-  }
-  return true;
 }
 
 /* ---- the table --------------------------------------------------------- */
@@ -110,7 +98,8 @@ uint32_t parseGroupWord(const char** cursor, int* ends) {
   for (int g = 0; GroupTable[g].word; g++) {
     const char* word = GroupTable[g].word;
     size_t len = std::strlen(word);
-    if (!startsWithWord(p, word) || isAlnum(p[len])) continue;
+    /* The table writes its words in upper case. */
+    if (!beginsWithNoCase(p, word) || isAlnum(p[len])) continue;
     *cursor = p + len;
     logWrite("%s ", word);
     /* NONE and ALL are the first two words; either ends the list. */
@@ -203,7 +192,7 @@ static void readVariableKey(const char* section, uint32_t tokenId, const char* n
   char value[kValueSize];
   if (readKey(section, name, value) == 0) return;
   const char* p = skipBlanks(value);
-  bool scaled = startsWithWord(p, "scale");
+  bool scaled = beginsWithNoCase(p, "SCALE");
   uint32_t mode = (scaled || parseNumber(value) != 0) ? kGroupOwnKey : kModeOff;
   int index = findValueDef(mode, tokenId);
   if (index == 0) {

@@ -1,0 +1,45 @@
+/*
+** cfgtest.h: helpers of the configuration tests.
+**
+** The tests start the module through its entry point with a configuration
+** file of their own and then look at the tables, the flags and the log.
+** The test host's title is empty, so no aircraft section matches and the
+** "Default" section is processed (after "All" when there is one).
+*/
+#pragma once
+#include <string>
+#include <vector>
+
+#include "tests/testkit.h"
+
+namespace cfgtest {
+
+inline void startWith(tvxtest::TestHost& h, const std::string& cfg) {
+  h.writeConfig(cfg);
+  h.start();
+}
+
+/* Re-initialise for another aircraft: the next cycle sees the new title. */
+inline void changeAircraft(tvxtest::TestHost& h, const std::string& title) {
+  h.registered.clear();
+  h.setTitle(title);
+  h.cycle();
+}
+
+inline bool hasLine(const tvxtest::TestHost& h, const std::string& line) {
+  for (const std::string& l : h.logLines()) {
+    if (l == line) return true;
+  }
+  return false;
+}
+
+inline std::vector<std::string> linesStartingWith(const tvxtest::TestHost& h,
+                                                  const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const std::string& l : h.logLines()) {
+    if (l.rfind(prefix, 0) == 0) out.push_back(l);
+  }
+  return out;
+}
+
+}  // namespace cfgtest
