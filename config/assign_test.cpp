@@ -255,6 +255,43 @@ TEST(ButtonKeys, SwitchActionsOnlyForSwitchCodes) {
   }
 }
 
+/* ---- what the configuration check is told ------------------------------ */
+
+TEST(AssignmentKeys, CheckToolHearsVerdictAndReason) {
+  const struct {
+    const char* key;
+    const char* value;
+    int verdict;
+    const char* reason;
+  } cases[] = {
+      {"FLAPS_SET", "X0", 1, ""},
+      {"ADF_CARD_SET", "Y16", 0, "joystick number above 15"},
+      {"ADF_SET", "Q1", 0, "axis letter must be one of X Y R Z U V P"},
+      {"GEAR_SET", "X", 0, "no joystick number"},
+      {"KOVREL_WRITE_1", "X1,4", 0, "no second comma before the offset"},
+      {"KOVREL_WRITE_2", "X1", 0, "no comma"},
+      {"KOVREL_WRITE_3", "X1,9,10", 0, "size must be -4..-1 or 1..4"},
+      {"KOVREL_WRITE_4", "X1,4,10000", 0, "offset 0x10000 or more"},
+      {"KOVREL_READ_1", "300,2,10", 0, "PH number must be 0..255"},
+      {"KOVREL_READ_2", "45,2,0BC8", 1, ""},
+      {"MCP_ALT_VAR", "3", 0, "no axis number 1..7 after a comma"},
+      {"MCP_HDG_VAR", "1,3", 1, ""},
+      {"RESEND", "600", 1, "number outside 0..511: only its low 9 bits are used"},
+  };
+  std::string cfg = "[Default]\n";
+  for (const auto& c : cases) cfg += std::string(c.key) + "=" + c.value + "\n";
+  TestHost h;
+  cfgtest::listenToCheck();
+  startWith(h, cfg);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    auto it = cfgtest::verdicts().find(c.key);
+    ASSERT_NE(it, cfgtest::verdicts().end());
+    EXPECT_EQ(it->second.first, c.verdict);
+    EXPECT_EQ(it->second.second, c.reason);
+  }
+}
+
 /* ---- resets ----------------------------------------------------------------- */
 
 TEST(Assignments, ClearedBeforeEveryRead) {

@@ -7,9 +7,12 @@
 ** "Default" section is processed (after "All" when there is one).
 */
 #pragma once
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "config/settings.h"
 #include "tests/testkit.h"
 
 namespace cfgtest {
@@ -40,6 +43,23 @@ inline std::vector<std::string> linesStartingWith(const tvxtest::TestHost& h,
     if (l.rfind(prefix, 0) == 0) out.push_back(l);
   }
   return out;
+}
+
+/* What the configuration check is told about each key: verdict and reason
+** ("" for none), by key name; the last report of a key wins. */
+using Verdicts = std::map<std::string, std::pair<int, std::string>>;
+inline Verdicts& verdicts() {
+  static Verdicts v;
+  return v;
+}
+inline void recordVerdict(const char*, const char* key, const char*, int verdict,
+                          const char* reason) {
+  verdicts()[key] = {verdict, reason ? reason : ""};
+}
+/* Listen from now on; the module's reset at the end of the test stops it. */
+inline void listenToCheck() {
+  verdicts().clear();
+  tvx::keyObserver = recordVerdict;
 }
 
 }  // namespace cfgtest

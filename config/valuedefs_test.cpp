@@ -269,6 +269,28 @@ TEST(VariableKeys, SwitchedOffStaysOffAcrossAircraftChanges) {
   EXPECT_TRUE(registered(h, kAirspeed));
 }
 
+TEST(VariableKeys, CheckToolHearsVerdictAndReason) {
+  TestHost h;
+  cfgtest::listenToCheck();
+  startWith(h,
+            "[Default]\nSets=CP FOO\nSTROBE_FLASH=1\nAIRSPEED=scale 100,400,0\n"
+            "MACH=scale 100,0,400\nVERTICAL_SPEED=scale 0,1,2\nPLANE_ALTITUDE=0\n");
+  const cfgtest::Verdicts expected = {
+      {"Sets", {1, "words that are not group names were skipped"}},
+      {"STROBE_FLASH", {0, "no value definition for this variable"}},
+      {"AIRSPEED", {1, "range rejected: low bound not below high bound"}},
+      {"MACH", {1, ""}},
+      {"VERTICAL_SPEED", {1, "range rejected: step count not above 0"}},
+      {"PLANE_ALTITUDE", {1, ""}},
+  };
+  for (const auto& [key, verdict] : expected) {
+    SCOPED_TRACE(key);
+    auto it = cfgtest::verdicts().find(key);
+    ASSERT_NE(it, cfgtest::verdicts().end());
+    EXPECT_EQ(it->second, verdict);
+  }
+}
+
 /* ---- scales ---------------------------------------------------------------- */
 
 struct ScaleCase {
