@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 
 #include "config/assign.h"
 #include "config/settings.h"
@@ -89,6 +90,7 @@ TEST_F(Axes, AltitudeActionWritesHundredsOnceWithItsLogLine) {
   EXPECT_EQ(linesStarting(host, "T AxisAction"),
             (std::vector<std::string>{
                 "T AxisAction 'MCP_ALT_VAR' actioned: J1,0, was=FFFFFFFF, now=015E"}));
+  EXPECT_TRUE(linesStarting(host, "T JOY").empty()) << "raw readings only above Log 2";
 
   host.setPrimaryWord(0x540A, 0xBEEF);
   tvx::ReadAxisActions();
@@ -102,6 +104,9 @@ struct ActionCase {
   uint32_t reading;
   int32_t written;      /* -1: nothing */
 };
+std::ostream& operator<<(std::ostream& o, const ActionCase& c) {
+  return o << c.row << " slot " << c.slot << " = " << c.reading;
+}
 
 class AxisActionValues : public Axes, public ::testing::WithParamInterface<ActionCase> {};
 
@@ -232,6 +237,9 @@ struct ErrorCase {
   uint32_t error;
   int lasting;
 };
+std::ostream& operator<<(std::ostream& o, const ErrorCase& c) {
+  return o << c.path->name << " error " << c.error;
+}
 
 class JoystickErrors : public Axes, public ::testing::WithParamInterface<ErrorCase> {};
 
@@ -366,6 +374,9 @@ struct WriteCase {
   uint32_t value;
   std::vector<uint8_t> bytes;
 };
+std::ostream& operator<<(std::ostream& o, const WriteCase& c) {
+  return o << "type " << int(c.type) << " size " << c.size << " value " << c.value;
+}
 
 std::vector<uint8_t> floatBytes(float f) {
   std::vector<uint8_t> b(4);
@@ -444,6 +455,44 @@ TEST(AxesNoArea, ActionStillLogsAndRemembers) {
   tvx::ReadAxisActions();
   EXPECT_EQ(action("MCP_IAS_VAR").lastAxisValue, 250);
   EXPECT_EQ(count(host, "T AxisAction 'MCP_IAS_VAR' actioned: J1,0, was=FFFFFFFF, now=00FA"), 1);
+}
+
+}  // namespace
+
+/* ---- through the entry points ------------------------------------------------ */
+
+namespace {
+
+TEST(JoystickCycle, ConfiguredInputsActThroughTheCycle) {
+  tvxtest::TestHost host;
+  host.writeConfig(
+      "[All]\r\nLog=1\r\nGEAR_SET=X0\r\nKOVREL_WRITE_2=Y0,F2,0BC8\r\n"
+      "RESEND=5,1\r\nMCP_ALT_VAR=1,1\r\n");
+  host.setOffsetWord(0x0500, 1);
+  host.joyResult[0] = host.joyResult[1] = 0;
+  host.joy[0].dwXpos = 100;
+  host.joy[0].dwYpos = 5;
+  host.joy[1].dwXpos = 35000;
+  host.start();
+  host.cycle();
+  EXPECT_EQ(host.primaryWordAt(0x540A), 350);
+  EXPECT_TRUE(host.events.empty()) << "the first event read only records";
+
+  host.joy[0].dwXpos = 200;
+  host.joy[0].dwYpos = 9;
+  host.buttons[0] = 0x20;
+  host.cycle();
+  host.buttons[0] = 0;
+  host.cycle();
+  EXPECT_EQ(host.events, (std::vector<std::pair<int32_t, int32_t>>{{0x100A4, 200}}));
+  ASSERT_EQ(host.writes.size(), 1u);
+  float f;
+  std::memcpy(&f, host.writes[0].bytes.data(), 4);
+  EXPECT_EQ(host.writes[0].offset, 0x0BC8u);
+  EXPECT_EQ(f, 5.0f);
+  EXPECT_EQ(count(host, "T ButtonAction 'RESEND' (RESET) actioned"), 1);
+  EXPECT_EQ(count(host, "T Resend button used: Re-sending all!"), 1);
+  EXPECT_EQ(count(host, "T Joy 0 Axis Y: KOVREL_WRITE_2 = 0000 -> 0009"), 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 ** whose assignments are set directly (as the configuration reader would).
 */
 #include <cstdint>
+#include <ostream>
 
 #include "config/assign.h"
 #include "config/settings.h"
@@ -59,6 +60,7 @@ struct TriggerCase {
   int onPress;
   int onRelease;
 };
+std::ostream& operator<<(std::ostream& o, const TriggerCase& c) { return o << '"' << c.value << '"'; }
 
 class ResendTrigger : public ButtonScan, public ::testing::WithParamInterface<TriggerCase> {};
 
@@ -99,6 +101,9 @@ struct BitCase {
   uint32_t before;
   uint32_t after;       /* with Varnel MCP mode on */
 };
+std::ostream& operator<<(std::ostream& o, const BitCase& c) {
+  return o << c.name << " x" << c.fires;
+}
 
 class McpBits : public ButtonScan, public ::testing::WithParamInterface<BitCase> {
  protected:
@@ -180,6 +185,15 @@ TEST_F(ButtonScan, FailedCheckKeepsThePreviousWords) {
   EXPECT_EQ(tvx::ScanButtons(), 1) << "the press is seen by the next good scan";
 }
 
+TEST_F(ButtonScan, UnscannedJoystickKeepsItsWord) {
+  assign("RESEND", 5 | 0x2000);     /* on release */
+  assign("MCP_SPDBTN", 32);         /* scan joystick 1 as well */
+  EXPECT_EQ(press(0, 5), 0);
+  tvx::ButtonJoysticks[0] = 0;      /* no longer asked for */
+  EXPECT_EQ(release(0, 5), 0);
+  EXPECT_EQ(tvx::PrevButtons[0], 0x20u);
+}
+
 TEST_F(ButtonScan, ButtonHeldAcrossReinitialisationDoesNotFireAgain) {
   assign("RESEND", 5);
   EXPECT_EQ(press(0, 5), 1);
@@ -208,8 +222,11 @@ TEST_F(ButtonScan, TraceShowsEveryChangedJoystickOnce) {
 }
 
 TEST_F(ButtonScan, LogMinusThreeLinesEveryChangedJoystick) {
-  tvx::Log = -3;
   tvx::ButtonJoysticks[0] = tvx::ButtonJoysticks[2] = 0xFF;
+  tvx::Log = 3;                  /* only -3 asks for these lines */
+  host.buttons[0] = 4;
+  tvx::ScanButtons();
+  tvx::Log = -3;
   host.buttons[0] = 1;
   host.buttons[2] = 3;
   tvx::ScanButtons();
