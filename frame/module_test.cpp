@@ -1,0 +1,305 @@
+/*
+** module_test.cpp: the module's lifecycle driven through its entry points:
+** the log lines of start and stop, re-initialisation on an aircraft change,
+** the cycle gates, the file paths and what happens when a file cannot be
+** had.
+**
+** Most tests run without an EPIC library (cardPresent = false), so that
+** the log holds the frame's and the configuration's lines only.
+*/
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "config/settings.h"
+#include "frame/log.h"
+#include "frame/module.h"
+#include "tests/testkit.h"
+
+extern "C" void TarvexStart(void* hostBlock);
+extern "C" void TarvexChainYY(void);
+extern "C" void TarvexStop(void);
+
+namespace {
+
+using tvxtest::TestHost;
+
+const char kBanner[] =
+    "********* TARVEX5 Module, Version 4.941 (19DEC10) by Tolvaine *********";
+const char kClosing[] = "********* TARVEX Log file closed *********";
+const std::string kSeparator(48, '*');
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t e = text.find("\r\n", pos);
+    if (e == std::string::npos) e = text.size();
+    out.push_back(text.substr(pos, e - pos));
+    pos = e + 2;
+  }
+  return out;
+}
+
+std::vector<std::string> maskedLines(const TestHost& h) {
+  return splitLines(tvxtest::maskStamps(h.log()));
+}
+
+int countMasked(const TestHost& h, const std::string& line) {
+  std::vector<std::string> lines = maskedLines(h);
+  return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+}
+
+int countLinesStartingWith(const TestHost& h, const std::string& prefix) {
+  int n = 0;
+  for (const std::string& l : h.logLines()) n += l.rfind(prefix, 0) == 0;
+  return n;
+}
+
+/* A host without the EPIC library, with the given title and file. */
+void prepare(TestHost& h, const std::string& title, const std::string& cfg) {
+  h.cardPresent = false;
+  h.setTitle(title);
+  h.writeConfig(cfg);
+}
+
+/* Start and stop through the exports write exactly these lines; Log
+** decides only about the QP milestones 103 and 101. */
+TEST(Lifecycle, StartAndStopWriteTheFrameLines) {
+  for (int level : {0, 1}) {
+    TestHost h;
+    prepare(h, "Trainer 172", "[Default]\r\nLog=" + std::to_string(level) + "\r\n");
+    h.clock = 7000;
+    TarvexStart(h.block);
+    h.clock = 7012;
+    TarvexStop();
+    std::vector<std::string> expected = {
+        kBanner,
+        "",
+        "CFG: Current aircraft = \"Trainer 172\"",
+        "CFG: Reading " + h.configPath(),
+        kSeparator,
+        "CFG: Processing section [Default]",
+        "CFG: Log=" + std::to_string(level),
+        "Cannot operate: no EPIC found!",
+        kSeparator,
+    };
+    if (level) {
+      expected.push_back("        0 QP103 = Initialisation Done");
+      expected.push_back("       12 QP101 = Kill Done");
+    }
+    expected.push_back(kClosing);
+    EXPECT_EQ(h.logLines(), expected) << "Log=" << level;
+  }
+}
+
+/* After stop the log stays closed whatever the host calls; a further start
+** still reads the configuration afresh. */
+TEST(Lifecycle, NothingIsWrittenAfterStop) {
+  TestHost h;
+  prepare(h, "Trainer 172", "[Default]\r\nLog=1\r\n");
+  TarvexStart(h.block);
+  TarvexStop();
+  const std::string closed = h.log();
+
+  h.writeConfig("[Default]\r\nLog=3\r\nPanelId=7\r\n");
+  TarvexChainYY();
+  TarvexStop();
+  h.setTitle("Boeing 747");
+  TarvexChainYY();
+  TarvexStart(h.block);
+  TarvexChainYY();
+  TarvexStop();
+  EXPECT_EQ(h.log(), closed);
+  EXPECT_EQ(tvx::Log, 3);
+  EXPECT_EQ(tvx::PanelId, 7);
+  EXPECT_STREQ(tvx::CurrentAircraft, "Boeing 747");
+}
+
+TEST(Lifecycle, CycleBeforeStartDoesNothing) {
+  TestHost h;
+  prepare(h, "Trainer 172", "[Default]\r\nLog=1\r\n");
+  TarvexChainYY();
+  EXPECT_EQ(tvx::Initialising, -1);
+  EXPECT_EQ(tvx::FirstStart, 1);
+  EXPECT_FALSE(std::filesystem::exists(h.logPath()));
+}
+
+/* Letter case alone is no aircraft change; a real change re-reads the
+** configuration without a new banner or a new install. */
+TEST(Lifecycle, TitleChangeReinitialises) {
+  TestHost h;
+  prepare(h, "Trainer 172", "[Trainer]\r\nLog=1\r\n[Boeing]\r\nPanelId=9\r\n");
+  h.setOffsetWord(0x3364, 1);   /* no cycles: only the initialisations */
+  h.start();
+  EXPECT_EQ(tvx::Log, 1);
+
+  h.setTitle("TRAINER 172");
+  h.cycle(3);
+  EXPECT_EQ(countLinesStartingWith(h, "CFG: Current aircraft"), 1);
+  EXPECT_STREQ(tvx::CurrentAircraft, "Trainer 172");
+
+  const size_t before = maskedLines(h).size();
+  h.setTitle("Boeing 747");
+  h.cycle();
+  std::vector<std::string> lines = maskedLines(h);
+  std::vector<std::string> added(lines.begin() + before, lines.end());
+  EXPECT_EQ(added, (std::vector<std::string>{
+                       "",
+                       "CFG: Current aircraft = \"Boeing 747\"",
+                       "CFG: Reading " + h.configPath(),
+                       kSeparator,
+                       "CFG: Processing section [Boeing]",
+                       "CFG: PanelId=9",
+                       kSeparator,
+                   }));
+  EXPECT_EQ(tvx::Log, 0);   /* reset: the new section does not set it */
+  EXPECT_EQ(tvx::PanelId, 9);
+  EXPECT_EQ(tvx::Initialising, 0);
+  EXPECT_EQ(countLinesStartingWith(h, "Cannot operate"), 1);
+}
+
+/* A host title without a NUL in reach is cut at 255 characters, and the
+** cut title is what later cycles compare with. */
+TEST(Lifecycle, TitleWithoutNulIsCut) {
+  TestHost h;
+  prepare(h, std::string(300, 'A'), "");
+  h.setOffsetWord(0x3364, 1);
+  h.start();
+  EXPECT_EQ(std::string(tvx::CurrentAircraft), std::string(255, 'A'));
+  h.cycle(2);
+  EXPECT_EQ(countLinesStartingWith(h, "CFG: Current aircraft"), 1);
+  EXPECT_EQ(h.logLines()[2], "CFG: Current aircraft = \"" + std::string(255, 'A') + "\"");
+}
+
+/* The gate word holds the cycle back but not the re-initialisation; once
+** open, a title change and the cycle run in the same call.  A cycle is seen
+** by its end: the full resend is done and the first-set count started. */
+TEST(Lifecycle, GateWordHoldsCyclesBack) {
+  TestHost h;
+  prepare(h, "Trainer 172", "");
+  h.setOffsetWord(0x3364, 0x0100);
+  h.start();
+  h.cycle(2);
+  EXPECT_EQ(tvx::ResendAll, 1);
+  EXPECT_EQ(tvx::FirstSetCounter, 0);
+
+  h.setTitle("Boeing 747");
+  h.cycle();
+  EXPECT_EQ(countLinesStartingWith(h, "CFG: Current aircraft"), 2);
+  EXPECT_EQ(tvx::ResendAll, 1);
+
+  h.setOffsetWord(0x3364, 0);
+  h.setTitle("Trainer 172");
+  h.cycle();
+  EXPECT_EQ(countLinesStartingWith(h, "CFG: Current aircraft"), 3);
+  EXPECT_EQ(tvx::ResendAll, 0);
+  EXPECT_EQ(tvx::FirstSetCounter, 1);
+}
+
+/* With a card the install sends QP 100 and logs it whatever the Log level;
+** a re-initialisation with the same EPIC setting sends QP 103 only. */
+TEST(Lifecycle, InstallOnceUnlessTheSettingChanges) {
+  TestHost h;
+  h.setTitle("Trainer 172");
+  h.writeConfig("[Default]\r\nLog=0\r\n");
+  h.setOffsetWord(0x3364, 1);
+  h.start();
+  EXPECT_EQ(h.qpsSent(), (std::vector<int32_t>{100, 103}));
+  EXPECT_EQ(countMasked(h, "T QP100 = Install Done"), 1);
+  EXPECT_EQ(maskedLines(h).back(), kSeparator);   /* no QP103 line at Log 0 */
+
+  h.setTitle("Boeing 747");
+  h.cycle();
+  EXPECT_EQ(h.qpsSent(), (std::vector<int32_t>{100, 103, 103}));
+  EXPECT_EQ(countMasked(h, "T QP100 = Install Done"), 1);
+  h.stop();
+  EXPECT_EQ(h.qpsSent().back(), 101);
+}
+
+TEST(Paths, BuiltFromTheModuleName) {
+  struct Case {
+    std::string module;
+    std::string log;
+    std::string cfg;
+  };
+  const std::string fits(251, 'n');     /* + ".log" and its NUL: 256 */
+  const std::string tooLong(252, 'n');
+  const Case cases[] = {
+      {"/opt/fs/TARVEX5.so", "/opt/fs/TARVEX5.log", "/opt/fs/TARVEX5.cfg"},
+      {"C:\\FS\\Modules\\TARVEX5.DLL", "C:\\FS\\Modules\\TARVEX5.log",
+       "C:\\FS\\Modules\\TARVEX5.cfg"},
+      {"/opt/fs/TARVEX5", "/opt/fs/TARVEX5.log", "/opt/fs/TARVEX5.cfg"},
+      {"/opt/fs.d/TARVEX5", "/opt/fs.log", "/opt/fs.cfg"},   /* last "." of the path */
+      {fits, fits + ".log", fits + ".cfg"},
+      {fits + ".DLL", fits + ".log", fits + ".cfg"},
+      {tooLong, "", ""},
+      {tooLong + ".so", "", ""},
+  };
+  for (const Case& c : cases) {
+    TestHost h;
+    std::strcpy(tvx::LogPath, "stale.log");
+    std::strcpy(tvx::ConfigPath, "stale.cfg");
+    tvx::buildPaths(c.module.c_str());
+    EXPECT_EQ(tvx::LogPath, c.log) << c.module;
+    EXPECT_EQ(tvx::ConfigPath, c.cfg) << c.module;
+  }
+}
+
+/* ---- module file name and log file that cannot be had --------------- */
+
+uint32_t longModuleName(char* out, uint32_t size) {
+  std::string name = TestHost::current->dir + "/";
+  name.resize(255, 'n');   /* no "." to cut at: 255 + ".log" cannot fit */
+  if (name.size() + 1 > size) return 0;
+  std::memcpy(out, name.c_str(), name.size() + 1);
+  return static_cast<uint32_t>(name.size());
+}
+uint32_t unreadableModuleName(char*, uint32_t) { return 0; }
+tvx::OsFile noFile(const char*) { return nullptr; }
+
+/* No paths: no log and no configuration, yet the module runs. */
+TEST(Paths, NoModuleNameMeansNoFiles) {
+  for (auto moduleName : {longModuleName, unreadableModuleName}) {
+    TestHost h;
+    h.cardPresent = false;
+    h.writeConfig("[Default]\r\nLog=1\r\nPanelId=4\r\n");
+    h.methods.moduleFileName = moduleName;
+    tvx::osInstall(&h.methods);
+    h.start();
+    h.cycle(2);
+    h.stop();
+    EXPECT_STREQ(tvx::LogPath, "");
+    EXPECT_STREQ(tvx::ConfigPath, "");
+    EXPECT_EQ(tvx::Log, 0);
+    EXPECT_EQ(tvx::PanelId, -1);
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(h.dir)) {
+      files += e.path().filename() != "TARVEX5.cfg";
+    }
+    EXPECT_EQ(files, 0);
+    EXPECT_EQ(h.readConfig(), "[Default]\r\nLog=1\r\nPanelId=4\r\n");
+  }
+}
+
+/* The configuration is still read, and may set Log again, but no line is
+** written anywhere. */
+TEST(Paths, LogThatCannotBeCreated) {
+  TestHost h;
+  prepare(h, "Trainer 172", "[Default]\r\nLog=2\r\n");
+  h.methods.fileCreate = noFile;
+  tvx::osInstall(&h.methods);
+  h.start();
+  h.cycle(3);
+  h.stop();
+  EXPECT_FALSE(tvx::logIsOpen());
+  EXPECT_EQ(tvx::Log, 2);
+  EXPECT_STREQ(tvx::LogPath, (h.dir + "/TARVEX5.log").c_str());
+  EXPECT_FALSE(std::filesystem::exists(h.logPath()));
+}
+
+}  // namespace
