@@ -96,7 +96,8 @@ void printRegistered(std::FILE* out) {
     const char* name = tokenNameOf(token);
     names.push_back(*name ? name : "#" + std::to_string(token));
   }
-  std::fprintf(out, "\nSimulator variables registered (%zu):\n", names.size());
+  std::fprintf(out, "\nSimulator variables registered (%lu):\n",
+               static_cast<unsigned long>(names.size()));
   printWrapped(out, names);
 }
 
@@ -126,8 +127,8 @@ void printRecords(std::FILE* out) {
 }
 
 void printPrimaryChanges(std::FILE* out, const RunResult& r) {
-  std::fprintf(out, "\nPrimary data area changed by the module (%zu):\n",
-               r.primaryChanges.size());
+  std::fprintf(out, "\nPrimary data area changed by the module (%lu):\n",
+               static_cast<unsigned long>(r.primaryChanges.size()));
   for (const AreaChange& c : r.primaryChanges) {
     printWhen(out, c.cycle, c.phase);
     std::fprintf(out, "%04X: ", static_cast<unsigned>(c.offset));

@@ -13,7 +13,6 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,15 +34,21 @@ std::string readAll(const fs::path& p) {
   return s.str();
 }
 
-/* The log's lines with each 9-column time stamp shown as "T". */
+/* A line that begins with the 9-column time stamp and its space. */
+bool isStamped(const std::string& line) {
+  if (line.size() < 10 || line[9] != ' ' || line[8] == ' ') return false;
+  return line.find_first_not_of(" 0123456789") >= 9;
+}
+
+/* The log's lines with each time stamp shown as "T". */
 std::vector<std::string> maskedLogLines(const std::string& log) {
-  static const std::regex stamp("^[ 0-9]{9} ");
   std::vector<std::string> lines;
   size_t start = 0;
   while (start < log.size()) {
     size_t end = log.find("\r\n", start);
     if (end == std::string::npos) end = log.size();
-    lines.push_back(std::regex_replace(log.substr(start, end - start), stamp, "T "));
+    std::string line = log.substr(start, end - start);
+    lines.push_back(isStamped(line) ? "T " + line.substr(10) : line);
     start = end + 2;
   }
   return lines;
