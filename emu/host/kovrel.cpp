@@ -22,8 +22,6 @@ namespace {
 
 constexpr int32_t kMaxRecords = 8192;
 constexpr int32_t kMaxRegistered = 16384;
-constexpr int kTextSlots = 64;
-constexpr int kTextSize = 256;
 constexpr int kPanelSlots = 48;
 
 /* The simulator's variable block: token id, two words the simulator owns,
@@ -43,7 +41,7 @@ struct Variable {
 
 struct TextSlot {
   uint32_t token; /* KOVREL_VARIABLES = free */
-  char text[kTextSize];
+  char text[KOVREL_TEXT_LENGTH + 1];
 };
 
 uint8_t gPrimary[KOVREL_AREA_SIZE];
@@ -52,7 +50,7 @@ void* gPanel[kPanelSlots];
 void* gBlock[8];
 
 Variable gVariables[KOVREL_VARIABLES];
-TextSlot gTexts[kTextSlots];
+TextSlot gTexts[KOVREL_TEXTS];
 
 uint32_t gButtons[16];
 int32_t gButtonCheckResult = 1;
@@ -231,7 +229,7 @@ KOVREL_API int32_t KovrelSetVariableText(uint32_t token, const char* text) {
   if (!s) return 0;
   s->token = token;
   size_t n = strlen(text);
-  if (n > kTextSize - 1) n = kTextSize - 1;
+  if (n > KOVREL_TEXT_LENGTH) n = KOVREL_TEXT_LENGTH;
   memcpy(s->text, text, n);
   s->text[n] = 0;
   /* The value is the text's address, in the low bytes as the module's

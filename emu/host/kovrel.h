@@ -28,6 +28,9 @@
 /* Size of each data area, and token ids the simulator can hold (0..1023). */
 #define KOVREL_AREA_SIZE 0x10000
 #define KOVREL_VARIABLES 1024
+/* Text variables the simulator can hold, and their longest text. */
+#define KOVREL_TEXTS 64
+#define KOVREL_TEXT_LENGTH 255
 
 /* Host block slots the module reads (pointer-sized slots). */
 #define KOVREL_SLOT_PRIMARY 0
@@ -81,7 +84,8 @@ KOVREL_API uint8_t* KovrelOffsets(void);
 ** Returns 0 when the token id is out of range. */
 KOVREL_API int32_t KovrelSetVariable(uint32_t token, const uint8_t value[8]);
 /* A text variable: the value bytes hold the address of a copy of text
-** (at most 255 characters are kept).  Returns 0 when out of room. */
+** (at most KOVREL_TEXT_LENGTH characters are kept).  Returns 0 when all
+** KOVREL_TEXTS texts are in use by other variables. */
 KOVREL_API int32_t KovrelSetVariableText(uint32_t token, const char* text);
 
 /* Button words handed out by ExButtonCheck, and its result. */

@@ -233,11 +233,7 @@ struct Run {
 
   bool play() {
     setup.joystick = joystickControl();
-    if (!runScenario(scenario, setup, result, error)) {
-      error = scenario.source + ": " + error;
-      return false;
-    }
-    return true;
+    return runScenario(scenario, setup, result, error);
   }
 
   void report() {

@@ -62,8 +62,8 @@ void printFiles(std::FILE* out, const ReportInput& in) {
   if (in.cardFile.empty()) {
     std::fprintf(out, "  card      none loaded\n");
   } else {
-    std::fprintf(out, "  card      %s, trace %s\n", in.cardFile.c_str(),
-                 in.setup->tracePath.c_str());
+    std::fprintf(out, "  card      %s\n", in.cardFile.c_str());
+    std::fprintf(out, "  trace     %s\n", in.setup->tracePath.c_str());
   }
 }
 
@@ -71,12 +71,12 @@ void printCalls(std::FILE* out, const ReportInput& in) {
   const RunResult& r = *in.result;
   KovrelCounts k;
   KovrelGetCounts(&k);
-  std::fprintf(out, "\nModule calls: TarvexStart %u, TarvexChainYY %u, TarvexStop %u%s\n",
-               r.starts, r.cycles, r.stops,
-               r.stoppedAtEnd ? " (the last one by the host at the end)" : "");
-  std::fprintf(out, "Host functions: ExSendEvent %d, ExWriteStateData %d, ExReadStateData %d, "
-               "ExButtonCheck %d\n", k.sendEvent, k.writeStateData, k.readStateData,
-               k.buttonCheck);
+  std::fprintf(out, "\nModule calls: TarvexStart %u, TarvexChainYY %u, TarvexStop %u\n",
+               r.starts, r.cycles, r.stops);
+  if (r.stoppedAtEnd) std::fprintf(out, "  (the host stopped the module at the end)\n");
+  std::fprintf(out, "Host functions: ExSendEvent %d, ExWriteStateData %d,\n"
+               "  ExReadStateData %d, ExButtonCheck %d\n", k.sendEvent, k.writeStateData,
+               k.readStateData, k.buttonCheck);
   const JoystickControl& joy = in.setup->joystick;
   if (joy.callCount) {
     long calls = 0;

@@ -23,6 +23,7 @@ constexpr size_t kMaxChanges = 4096;
 constexpr size_t kMaxChangeBytes = 16;
 
 struct Runner {
+  const Scenario& scenario;
   const RunSetup& setup;
   RunResult& result;
   std::string& error;
@@ -33,7 +34,7 @@ struct Runner {
   bool shadowDirty = true;
 
   bool fail(const std::string& what) {
-    error = "line " + std::to_string(step->line) + ": " + what;
+    error = lineMessage(scenario, step->line, what);
     return false;
   }
 
@@ -193,7 +194,7 @@ bool runScenario(const Scenario& scenario, const RunSetup& setup, RunResult& res
     error = "the card's control functions are missing";
     return false;
   }
-  Runner r{setup, result, error};
+  Runner r{scenario, setup, result, error};
   r.prepare();
   for (const Step& s : scenario.steps) {
     if (!r.run(s)) return false;

@@ -145,16 +145,16 @@ struct Line {
 };
 
 struct Parser {
-  const std::string& source;
   TokenLookup lookup;
   Scenario& out;
   std::string& error;
   const Line* line = nullptr;
   bool moduleCalled = false; /* a start, stop or cycle came before */
   int noCardLine = 0;        /* the line of "epic library none" */
+  int textVariables = 0;     /* distinct variables given a text */
 
   bool fail(const std::string& what) {
-    error = source + ":" + std::to_string(line->number) + ": " + what + ": " + line->text;
+    error = lineMessage(out, line->number, what);
     return false;
   }
 
@@ -279,6 +279,15 @@ bool readSimRaw(Parser& p, Step& s) {
 bool readSimText(Parser& p, Step& s) {
   if (!p.variable(1, s.a)) return false;
   s.text = restAfter(p.line->text, 2);
+  if (s.text.size() > KOVREL_TEXT_LENGTH) {
+    return p.fail("a text has at most " + std::to_string(KOVREL_TEXT_LENGTH) + " characters");
+  }
+  /* The simulator has room for a fixed number of text variables. */
+  bool known = false;
+  for (const Step& earlier : p.out.steps) known |= earlier.op == Op::SimText && earlier.a == s.a;
+  if (!known && ++p.textVariables > KOVREL_TEXTS) {
+    return p.fail("at most " + std::to_string(KOVREL_TEXTS) + " variables can hold a text");
+  }
   return true;
 }
 
@@ -536,12 +545,21 @@ std::vector<Line> splitLines(const std::string& text) {
 
 }  // namespace
 
+std::string lineMessage(const Scenario& scenario, int line, const std::string& what) {
+  std::string text;
+  if (line >= 1 && static_cast<size_t>(line) <= scenario.lines.size()) {
+    text = scenario.lines[static_cast<size_t>(line - 1)];
+  }
+  return scenario.source + ":" + std::to_string(line) + ": " + what + ": " + text;
+}
+
 bool parseScenario(const std::string& text, const std::string& source, TokenLookup lookup,
                    Scenario& out, std::string& error) {
   out = Scenario{};
   out.source = source;
   std::vector<Line> lines = splitLines(text);
-  Parser p{source, lookup, out, error};
+  for (const Line& l : lines) out.lines.push_back(l.text);
+  Parser p{lookup, out, error};
   for (const Line& l : lines) {
     if (l.words.empty()) continue;
     p.line = &l;

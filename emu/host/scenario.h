@@ -70,7 +70,12 @@ struct Scenario {
   std::string without;    /* the export left out, for CardChoice::Without */
   std::vector<Step> steps;
   uint32_t totalCycles = 0;
+  std::vector<std::string> lines; /* the text's lines, for messages */
 };
+
+/* "<source>:<line>: <what>: <the line>", the form of every message about a
+** scenario line. */
+std::string lineMessage(const Scenario& scenario, int line, const std::string& what);
 
 /* Parse text into out.  On a bad line returns false and sets error to
 ** "<source>:<line>: <what is wrong>: <the line>". */
@@ -139,8 +144,9 @@ struct RunResult {
 /* Play the steps.  The card and joystick libraries are reset first; the
 ** card then has device 1 present, its trace going to setup.tracePath.  A
 ** module still running at the end is stopped, as a host does before it
-** unloads it.  Returns false with error set when a step cannot be carried
-** out (the configuration file cannot be written, no room for a text). */
+** unloads it.  Returns false with error set (a line message) when a step
+** cannot be carried out: the configuration file cannot be written, or the
+** joysticks are the system's. */
 bool runScenario(const Scenario& scenario, const RunSetup& setup, RunResult& result,
                  std::string& error);
 

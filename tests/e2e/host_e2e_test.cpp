@@ -196,7 +196,7 @@ const Case kCases[] = {
        "EPICIO.DLL found: linking to it now ...\r\n"
        "...  but EPICIO not complete with required exports!\r\n"
        "Cannot operate: no EPIC found!\r\n", 1},
-      {In::Report, "  card      EPICIO-no-GetEvent.so, trace ", 1},
+      {In::Report, "  card      EPICIO-no-GetEvent.so\n", 1},
       {In::Trace, "OpenDevice", 0}}},
     {"NoCardLibraryAtAll",
      "epic library none\nstart\ncycle\n",

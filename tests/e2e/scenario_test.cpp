@@ -241,6 +241,21 @@ TEST(ScenarioParser, NoCardLeavesNothingToSetUpOnIt) {
   EXPECT_EQ(s.card, CardChoice::None);
 }
 
+TEST(ScenarioParser, TextsFitTheSimulator) {
+  Scenario s;
+  std::string error;
+  std::string text;
+  for (int token = 0; token < 64; token++) text += "simtext " + std::to_string(token) + " x\n";
+  text += "simtext 0 again\n";  /* a variable keeps its room */
+  ASSERT_TRUE(parse(text, s, error)) << error;
+  EXPECT_FALSE(parse(text + "simtext 64 y\n", s, error));
+  EXPECT_EQ(error, "s.txt:66: at most 64 variables can hold a text: simtext 64 y");
+
+  EXPECT_TRUE(parse("simtext 1 " + std::string(255, 'A'), s, error)) << error;
+  EXPECT_FALSE(parse("simtext 1 " + std::string(256, 'A'), s, error));
+  EXPECT_NE(error.find("a text has at most 255 characters"), std::string::npos);
+}
+
 TEST(ScenarioParser, FirstTitleNamesTheScenario) {
   Scenario s;
   std::string error;
