@@ -1,0 +1,106 @@
+/*
+** check.h: the configuration check, tarvex-check.
+**
+** The module reports no configuration error: a key it cannot use is simply
+** ignored.  The check reads a configuration file with the module's own
+** reader, for an aircraft title given by the user, watches every key the
+** reader looks at (the key observer of config/settings.h) and every key it
+** asks the platform for, and explains the outcome: which sections were
+** processed and why, what each key of those sections did or why it did
+** nothing, the settings and groups that result, and the PH and QP numbers
+** that will be driven.  The user's file is never written.
+**
+** collect.cpp runs the reader and fills a CheckResult; report.cpp turns it
+** into text; main.cpp is the command line.
+*/
+#pragma once
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace tvxcheck {
+
+/* Exit statuses of the tool. */
+enum ExitStatus {
+  kExitClean = 0,      /* every key of the processed sections was used */
+  kExitIgnored = 1,    /* at least one key was ignored or only partly used */
+  kExitUsage = 2,      /* bad command line, or the file cannot be opened */
+};
+
+/* How a line of the report is judged.  Warnings and ignored keys make the
+** configuration unclean (exit status 1); notes do not. */
+enum class Verdict { Ok, Note, Warning, Ignored };
+
+struct KeyReport {
+  std::string key;       /* as written in the file */
+  std::string value;     /* as the reader returned it (or the raw text) */
+  Verdict verdict;
+  std::string text;      /* the effect, or why it did nothing */
+};
+
+struct SectionReport {
+  std::string name;      /* as written in the file */
+  bool inFile;           /* false for All/Default shown although absent */
+  bool processed;
+  Verdict verdict;
+  std::string why;
+  std::vector<KeyReport> keys;   /* processed sections only, file order */
+};
+
+/* One label and its value in the settings list. */
+struct Setting {
+  std::string name;
+  std::string value;
+  std::string meaning;
+};
+
+/* A PH or QP number that the module will drive. */
+struct DrivenValue {
+  char kind;             /* 'P' for PH, 'Q' for QP */
+  int number;
+  std::string name;      /* variable name, or the VMCP name of a host word */
+  int format;
+  std::string source;    /* why it is on: own key, group words */
+  std::vector<std::string> parts;   /* continuation records' names */
+};
+
+/* An input assignment: the key and what it is tied to. */
+struct Assignment {
+  std::string key;
+  std::string text;
+};
+
+struct CheckResult {
+  std::string configPath;
+  std::string title;
+  bool titleCut = false;
+  std::vector<SectionReport> sections;   /* file order, then absent ones */
+  std::vector<Setting> settings;
+  unsigned activeGroups = 0;
+  std::string activeGroupWords;
+  std::vector<DrivenValue> driven;       /* PH by number, then QP */
+  int logOnlyRecords = 0;                /* active records that only log */
+  std::vector<Assignment> axes;
+  std::vector<Assignment> buttons;
+  std::vector<Assignment> hostReads;
+  int problems = 0;                      /* warnings and ignored keys */
+};
+
+/* Read path for title as the module would and collect the findings.
+** Returns 0 and fills result, or -1 with a message in error when the
+** file cannot be used at all. */
+int collectCheck(const std::string& path, const std::string& title, CheckResult* result,
+                 std::string* error);
+
+struct ReportOptions {
+  bool quiet = false;    /* problems only */
+  bool colour = false;   /* ANSI colours for the verdict words */
+};
+
+void writeReport(const CheckResult& result, const ReportOptions& options, std::FILE* out);
+
+/* The whole command: arguments without the program name.  Writes the
+** report to out and errors to err; returns the exit status. */
+int checkMain(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
+
+}  // namespace tvxcheck

@@ -1,0 +1,417 @@
+/*
+** check_test.cpp: the configuration check, run on configuration files of
+** the tests' own.
+**
+** The check is driven through its command (checkMain) with the report
+** written to a temporary file; the tests read the report as a person
+** would: the verdict word and the explanation of each key, the section
+** lines, the lists of settings, numbers driven and assignments, the
+** result line and the exit status.  One test runs the built program to
+** see the exit status the shell sees.
+*/
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/testkit.h"
+#include "tools/check/check.h"
+
+namespace {
+
+using tvxtest::TestHost;
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string readBack(std::FILE* f) {
+  std::string text;
+  std::rewind(f);
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+  return text;
+}
+
+Outcome check(const std::vector<std::string>& args) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  int status = tvxcheck::checkMain(args, out, err);
+  Outcome r{status, readBack(out), readBack(err)};
+  std::fclose(out);
+  std::fclose(err);
+  return r;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+/* One row of the report: its first word (a verdict, "PH", ...) and the
+** rest with its wrapped continuation lines joined, blanks collapsed. */
+struct Entry {
+  std::string label;
+  std::string text;
+};
+
+std::string collapse(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+    out += c;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+std::vector<Entry> entries(const std::string& report) {
+  std::vector<Entry> out;
+  bool inRow = false;
+  for (const std::string& l : lines(report)) {
+    size_t first = l.find_first_not_of(' ');
+    if (first == std::string::npos || first == 0) {   /* blank or heading */
+      inRow = false;
+    } else if (first == 2) {
+      std::string body = collapse(l.substr(2));
+      size_t blank = body.find(' ');
+      out.push_back({body.substr(0, blank), blank == std::string::npos ? "" : body.substr(blank + 1)});
+      inRow = true;
+    } else if (inRow) {
+      out.back().text += " " + collapse(l.substr(first));
+    } else {
+      out.push_back({"", collapse(l.substr(first))});   /* text under a heading */
+      inRow = true;
+    }
+  }
+  return out;
+}
+
+/* The rows whose text begins with head (a key=value, a name). */
+std::vector<Entry> rowsFor(const std::vector<Entry>& all, const std::string& head) {
+  std::vector<Entry> out;
+  for (const Entry& e : all) {
+    if (e.text.rfind(head, 0) == 0) out.push_back(e);
+  }
+  return out;
+}
+
+std::string configPath(const TestHost& h) { return h.configPath(); }
+
+std::string fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+/* ---- a configuration with deliberate mistakes ------------------------------ */
+
+const char kTitle[] = "Trainer 172 Sport";
+
+const char kMistakes[] =
+    "; trainer cockpit\r\n"
+    "[All]\r\n"
+    "EPIC=ALL\r\n"
+    "Log=1\r\n"
+    "Sets=MCP NAV GPSX\r\n"
+    "AIRSPEED=0\r\n"
+    "AIRSPED=1\r\n"
+    "Mouse12=3\r\n"
+    "NOTE=This cockpit was wired by the club in the winter of 2009: ask before changing it\r\n"
+    "[Trainer]\r\n"
+    "EPIC=2\r\n"
+    "[Trainer 172]\r\n"
+    "Sets=CP FUEL\r\n"
+    "LogVMCP=yes\r\n"
+    "STROBE_FLASH=1\r\n"
+    "VERTICAL_SPEED=scale 100,400,0\r\n"
+    "FLAPS_SET=Q1\r\n"
+    "GEAR_SET=Y16\r\n"
+    "KOVREL_WRITE_3=Z3,5,3BC0\r\n"
+    "KOVREL_READ_7=45,2,12345\r\n"
+    "KOVREL_READ_64=45,2,0BC8\r\n"
+    "MCP_IAS_VAR=3\r\n"
+    "GsInterceptZone=0,90\r\n"
+    "PanelId=\r\n"
+    "Log=2\r\n"
+    "Log=3\r\n"
+    "[trainer 172 sport]\r\n"
+    "Log=4\r\n";
+
+struct Expected {
+  const char* head;     /* key=value as the report shows it */
+  const char* label;
+  const char* phrase;   /* part of the explanation */
+};
+
+/* Each mistake, the verdict it gets and the words that explain it. */
+const Expected kMistakeRows[] = {
+    {"Sets=MCP NAV GPSX", "warning", "not group words, skipped: GPSX"},
+    {"AIRSPED=1", "ignored", "did you mean AIRSPEED?"},
+    {"Mouse12=3", "ignored", "obsolete key, the module deletes it"},
+    {"NOTE=This cockpit", "ignored", "unknown key"},
+    {"Sets=CP FUEL", "warning", "does not reach AIRSPEED, switched off for good by [All] AIRSPEED=0"},
+    {"LogVMCP=yes", "warning", "not a number and reads as 0"},
+    {"STROBE_FLASH=1", "ignored", "no value definition"},
+    {"VERTICAL_SPEED=scale 100,400,0", "warning", "range rejected"},
+    {"FLAPS_SET=Q1", "ignored", "axis letter"},
+    {"GEAR_SET=Y16", "ignored", "above 15"},
+    {"KOVREL_WRITE_3=Z3,5,3BC0", "ignored", "size"},
+    {"KOVREL_READ_7=45,2,12345", "ignored", "0x10000"},
+    {"KOVREL_READ_64=45,2,0BC8", "ignored", "KOVREL_READ_0 to KOVREL_READ_63"},
+    {"MCP_IAS_VAR=3", "ignored", "axis number"},
+    {"GsInterceptZone=0,90", "ignored", "below 1"},
+    {"PanelId=", "ignored", "empty value"},
+    {"Log=3", "ignored", "repeated key"},
+};
+
+TEST(ConfigCheck, ExplainsEachMistakeOnItsOwnRowAndExitsOne) {
+  TestHost h;
+  h.writeConfig(kMistakes);
+  Outcome r = check({configPath(h), kTitle});
+  EXPECT_EQ(r.status, tvxcheck::kExitIgnored);
+  std::vector<Entry> all = entries(r.out);
+  for (const Expected& e : kMistakeRows) {
+    std::vector<Entry> rows = rowsFor(all, e.head);
+    ASSERT_EQ(rows.size(), 1u) << e.head << "\n" << r.out;
+    EXPECT_EQ(rows[0].label, e.label) << e.head;
+    EXPECT_NE(rows[0].text.find(e.phrase), std::string::npos) << rows[0].text;
+  }
+  /* Nothing else counts as a problem, and the total says so. */
+  size_t problems = 0;
+  for (const Entry& e : all) problems += (e.label == "warning" || e.label == "ignored");
+  EXPECT_EQ(problems, sizeof kMistakeRows / sizeof kMistakeRows[0]) << r.out;
+  EXPECT_NE(r.out.find("Result: 17 problems"), std::string::npos);
+  /* What worked is still explained. */
+  for (const Expected& e : {Expected{"EPIC=ALL", "ok", "all EPIC devices"},
+                            Expected{"AIRSPEED=0", "ok", "switched off for good (PH 10"},
+                            Expected{"Log=1", "note", "replaced by [Trainer 172]"},
+                            Expected{"Log=2", "ok", "log level 2"}}) {
+    std::vector<Entry> rows = rowsFor(all, e.head);
+    ASSERT_EQ(rows.size(), 1u) << e.head;
+    EXPECT_EQ(rows[0].label, e.label) << e.head;
+    EXPECT_NE(rows[0].text.find(e.phrase), std::string::npos) << rows[0].text;
+  }
+}
+
+TEST(ConfigCheck, ReportFitsEightyColumnsWithoutColour) {
+  TestHost h;
+  h.writeConfig(kMistakes);
+  Outcome r = check({configPath(h), kTitle});
+  for (const std::string& l : lines(r.out)) {
+    EXPECT_LE(l.size(), 80u) << l;
+    EXPECT_EQ(l.find('\x1b'), std::string::npos) << l;
+  }
+}
+
+TEST(ConfigCheck, QuietShowsOnlyTheProblems) {
+  TestHost h;
+  h.writeConfig(kMistakes);
+  Outcome full = check({configPath(h), kTitle});
+  Outcome quiet = check({"--quiet", configPath(h), kTitle});
+  EXPECT_EQ(quiet.status, full.status);
+  std::vector<Entry> all = entries(quiet.out);
+  EXPECT_EQ(all.size(), sizeof kMistakeRows / sizeof kMistakeRows[0]) << quiet.out;
+  for (const Entry& e : all) EXPECT_TRUE(e.label == "warning" || e.label == "ignored") << e.text;
+  EXPECT_EQ(quiet.out.find("Resulting settings"), std::string::npos);
+  EXPECT_NE(quiet.out.find("Result: 17 problems"), std::string::npos);
+}
+
+/* ---- a clean configuration ------------------------------------------------- */
+
+const char kClean[] =
+    "[All]\n"
+    "EPIC=ALL\n"
+    "Log=1\n"
+    "Sets=MCP NAV\n"
+    "[Trainer 172]\n"
+    "Sets=CP\n"
+    "AIRSPEED=1\n"
+    "VERTICAL_SPEED=scale 100,0,400\n"
+    "FLAPS_SET=Z0\n"
+    "KOVREL_WRITE_3=Z3,D2,3BC0\n"
+    "RESEND=37\n"
+    "MCP_IAS_VAR=1,2\n"
+    "KOVREL_READ_7=45,-2,0BC8\n"
+    "LocInterceptZone=80,200\n";
+
+TEST(ConfigCheck, CleanConfigurationExitsZeroAndListsWhatItDrives) {
+  TestHost h;
+  h.writeConfig(kClean);
+  Outcome r = check({configPath(h), kTitle});
+  EXPECT_EQ(r.status, tvxcheck::kExitClean) << r.out;
+  EXPECT_NE(r.out.find("Result: clean"), std::string::npos);
+  EXPECT_NE(r.out.find("Active groups 0xA0000424"), std::string::npos) << r.out;
+  std::vector<Entry> all = entries(r.out);
+  for (const Entry& e : all) EXPECT_TRUE(e.label != "warning" && e.label != "ignored") << e.text;
+  /* Rows of the lists: settings, numbers driven, assignments. */
+  const Expected kRows[] = {
+      {"[Trainer 172]", "read", "longest section name"},
+      {"[All]", "read", "present and not empty"},
+      {"CP MCP NAV", "", ""},
+      {"LocInterceptZone 80, 200", "", "LOC_INTERCEPT_OK"},
+      {"EPIC -1", "", "all EPIC devices"},
+      {"10 AIRSPEED", "PH", "format 4, own key"},
+      {"11 VERTICAL_SPEED", "PH", "scale: 0..399 mapped to 0..99"},
+      {"18 AUTOPILOT_ACTIVE", "QP", "MCP"},
+      {"FLAPS_SET", "", "joystick 0 axis Z"},
+      {"KOVREL_WRITE_3", "", "joystick 3 axis Z, writes a double divided by 2 to offset 0x3BC0"},
+      {"RESEND", "", "joystick 1 button 5 (37), on press"},
+      {"MCP_IAS_VAR", "", "joystick 1 axis Y"},
+      {"KOVREL_READ_7", "", "offset 0x0BC8, 2-byte signed integer, to PH 45"},
+  };
+  for (const Expected& e : kRows) {
+    bool found = false;
+    for (const Entry& row : all) {
+      /* Unlabelled rows start with their name, which reads as the label. */
+      std::string whole = collapse(row.label + " " + row.text);
+      std::string want = e.label[0] ? std::string(e.label) + " " + e.head : e.head;
+      if (whole.rfind(want, 0) == 0 && whole.find(e.phrase) != std::string::npos) found = true;
+    }
+    EXPECT_TRUE(found) << e.head << " / " << e.phrase << "\n" << r.out;
+  }
+  /* Records not named by any active group stay off the list. */
+  EXPECT_EQ(r.out.find("ENGINE1_N1_RPM"), std::string::npos);
+}
+
+/* ---- the sections ------------------------------------------------------------ */
+
+const char kSections[] =
+    "[All]\nLog=1\n"
+    "[172]\nLog=2\n"
+    "[172-800]\nLog=3\n"
+    "[Trainer]\nLog=4\n"
+    "[Default]\nLog=5\n"
+    "[sport]\nLog=6\n";
+
+TEST(ConfigCheck, SaysWhichSectionsAreReadAndWhyOthersAreNot) {
+  struct Case {
+    const char* title;
+    const char* section;
+    const char* label;
+    const char* phrase;
+  };
+  const Case cases[] = {
+      {"Trainer 172-800 Sport", "[All]", "read", "present and not empty"},
+      {"Trainer 172-800 Sport", "[172-800]", "read", "longest"},
+      {"Trainer 172-800 Sport", "[172]", "skipped", "[172-800] is longer"},
+      {"Trainer 172-800 Sport", "[Trainer]", "skipped", "[172-800] is as long and comes first"},
+      {"Trainer 172-800 Sport", "[Default]", "skipped", "[172-800] matched"},
+      {"Trainer 172-800 Sport", "[sport]", "skipped", "letter case"},
+      {"Cessna", "[Default]", "read", "no aircraft section matched"},
+      {"Cessna", "[172]", "skipped", "not part of the title"},
+  };
+  for (const Case& c : cases) {
+    TestHost h;
+    h.writeConfig(kSections);
+    Outcome r = check({configPath(h), c.title});
+    std::vector<Entry> rows = rowsFor(entries(r.out), std::string(c.section) + " ");
+    ASSERT_EQ(rows.size(), 1u) << c.title << " " << c.section << "\n" << r.out;
+    EXPECT_EQ(rows[0].label, c.label) << c.title << " " << c.section;
+    EXPECT_NE(rows[0].text.find(c.phrase), std::string::npos) << rows[0].text;
+  }
+  /* Keys of a section that is not read are not listed. */
+  TestHost h;
+  h.writeConfig(kSections);
+  Outcome r = check({configPath(h), "Trainer 172-800 Sport"});
+  EXPECT_NE(r.out.find("Keys of [172-800]"), std::string::npos);
+  EXPECT_EQ(r.out.find("Keys of [172]"), std::string::npos);
+  EXPECT_EQ(r.out.find("Keys of [Default]"), std::string::npos);
+}
+
+/* ---- the user's file ---------------------------------------------------------- */
+
+TEST(ConfigCheck, LeavesTheFileAsItWasWhereTheModuleWouldDeleteKeys) {
+  TestHost h;
+  const std::string cfg =
+      "[All]\r\nMouse1=2\r\nMouseScale=3\r\nLog=1\r\n"
+      "[Default]\r\nMouse63=1\r\n"
+      "[Other]\r\nMouse5=1\r\n";
+  h.writeConfig(cfg);
+  Outcome r = check({configPath(h), "Cessna"});
+  EXPECT_EQ(fileBytes(configPath(h)), cfg);
+  std::vector<Entry> all = entries(r.out);
+  for (const char* head : {"Mouse1=2", "MouseScale=3", "Mouse63=1"}) {
+    std::vector<Entry> rows = rowsFor(all, head);
+    ASSERT_EQ(rows.size(), 1u) << head;
+    EXPECT_EQ(rows[0].text, std::string(head) + " obsolete key, the module deletes it");
+  }
+  EXPECT_EQ(r.status, tvxcheck::kExitIgnored);
+  /* The module itself does delete them: the file was worth protecting. */
+  h.cardPresent = false;
+  h.start();
+  EXPECT_EQ(h.readConfig(), "[All]\r\nLog=1\r\n[Default]\r\n[Other]\r\nMouse5=1\r\n");
+}
+
+/* ---- bad command lines and files ------------------------------------------------ */
+
+TEST(ConfigCheck, UsageErrorsAndUnreadableFilesExitTwoWithAMessage) {
+  TestHost h;
+  const std::string missing = h.dir + "/no-such.cfg";
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{missing, kTitle}, "cannot open the configuration file"},
+      {{h.dir, kTitle}, "it is a folder"},
+      {{}, "usage:"},
+      {{missing}, "usage:"},
+      {{missing, kTitle, "extra"}, "usage:"},
+      {{"--colours", missing, kTitle}, "unknown option --colours"},
+      {{std::string(300, 'a'), kTitle}, "cannot open"},
+  };
+  for (const Case& c : cases) {
+    Outcome r = check(c.args);
+    EXPECT_EQ(r.status, tvxcheck::kExitUsage) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "") << c.message;
+  }
+  /* The path is named so that a mistyped one can be seen. */
+  EXPECT_NE(check({missing, kTitle}).err.find("\"" + missing + "\""), std::string::npos);
+  /* A path the module could not hold is refused rather than cut. */
+  std::string deep = h.dir;
+  while (deep.size() < 300) deep += "/folder";
+  std::string command = "mkdir -p " + deep;
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ofstream(deep + "/TARVEX5.cfg") << "[All]\nLog=1\n";
+  Outcome r = check({deep + "/TARVEX5.cfg", kTitle});
+  EXPECT_EQ(r.status, tvxcheck::kExitUsage);
+  EXPECT_NE(r.err.find("longer than the module's 255 characters"), std::string::npos) << r.err;
+}
+
+TEST(ConfigCheck, ProgramExitStatusReachesTheShell) {
+  const char* bin = std::getenv("TARVEX_BIN");
+  ASSERT_NE(bin, nullptr);
+  TestHost h;
+  h.writeConfig(kClean);
+  struct Case {
+    std::string file;
+    int status;
+  };
+  const Case cases[] = {
+      {configPath(h), tvxcheck::kExitClean},
+      {h.dir + "/no-such.cfg", tvxcheck::kExitUsage},
+  };
+  for (const Case& c : cases) {
+    std::string command = std::string(bin) + "/tarvex-check '" + c.file + "' '" + kTitle + "' >/dev/null 2>&1";
+    int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw)) << command;
+    EXPECT_EQ(WEXITSTATUS(raw), c.status) << command;
+  }
+  h.writeConfig(kMistakes);
+  std::string command = std::string(bin) + "/tarvex-check '" + configPath(h) + "' '" + kTitle + "' >/dev/null 2>&1";
+  int raw = std::system(command.c_str());
+  EXPECT_EQ(WEXITSTATUS(raw), tvxcheck::kExitIgnored);
+}
+
+}  // namespace

@@ -1,0 +1,854 @@
+/*
+** collect.cpp: run the module's configuration reader and gather what it
+** did, key by key.
+**
+** Nothing here parses the configuration.  The module's own reader runs
+** (readConfiguration, then the dependency pass) with three things watching
+** it:
+**   - the key observer, which the reader calls for every key it finds, with
+**     its verdict (applied or ignored) and a reason;
+**   - an OS method table whose profile read records every key the reader
+**     asks for, so that keys in the file that nobody asks for stand out;
+**   - a key deletion that only records: the module deletes the obsolete
+**     Mouse keys from every section it processes, and the check must never
+**     change the user's file.
+** What a key did is read from the module's state after the reader is done
+** with it, that is when the next key is reported or the read ends: some
+** keys are reported before their value is stored.
+*/
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "catalog/catalog.h"
+#include "config/assign.h"
+#include "config/settings.h"
+#include "config/valuedefs.h"
+#include "frame/module.h"
+#include "platform/os.h"
+#include "tools/check/check.h"
+#include "tools/check/describe.h"
+
+namespace tvxcheck {
+namespace {
+
+using tvx::ValueDefTable;
+
+/* ---- the keys the module knows ------------------------------------------ */
+
+enum class Family {
+  Unknown,
+  Epic,
+  AxisReads,
+  Log,
+  LogVmcp,
+  Vmcp,
+  LogButtons,
+  PanelId,
+  MaxScanFrequency,
+  Zone,
+  Axis,
+  HostRead,
+  Button,
+  Sets,
+  Variable,
+};
+
+struct KeyKind {
+  Family family = Family::Unknown;
+  int index = 0;   /* table row, slot, zone or token id */
+};
+
+struct ScalarKey {
+  const char* name;
+  Family family;
+};
+const ScalarKey kScalarKeys[] = {
+    {"EPIC", Family::Epic},
+    {"AxisReads", Family::AxisReads},
+    {"Log", Family::Log},
+    {"LogVMCP", Family::LogVmcp},
+    {"VMCP", Family::Vmcp},
+    {"LogButtons", Family::LogButtons},
+    {"PanelId", Family::PanelId},
+    {"MaxScanFrequency", Family::MaxScanFrequency},
+};
+
+struct ZoneKey {
+  const char* name;
+  const double* pair;
+  const char* serves;
+};
+const ZoneKey kZoneKeys[] = {
+    {"LocInterceptZone", tvx::LocInterceptZone, "LOC_INTERCEPT_OK and BC_INTERCEPT_OK"},
+    {"GsInterceptZone", tvx::GsInterceptZone, "GS_INTERCEPT_OK"},
+    {"NavInterceptRadial", tvx::NavInterceptRadial, "OBI1_COURSE_OK"},
+    {"NavInterceptCourse", tvx::NavInterceptCourse, "OBI1_COURSE_OK"},
+};
+
+/* Families whose value is read as a number, where text without digits
+** silently reads as 0. */
+bool takesNumber(Family f) {
+  switch (f) {
+    case Family::Epic:
+    case Family::Log:
+    case Family::LogVmcp:
+    case Family::Vmcp:
+    case Family::LogButtons:
+    case Family::PanelId:
+    case Family::MaxScanFrequency:
+    case Family::Button:
+    case Family::Variable:
+      return true;
+    default:
+      return false;
+  }
+}
+
+/* Upper-case key name to what it is, for every key the module reads. */
+std::map<std::string, KeyKind> buildKeyKinds() {
+  std::map<std::string, KeyKind> kinds;
+  auto add = [&kinds](const std::string& name, Family f, int index) {
+    kinds.emplace(upperCase(name), KeyKind{f, index});
+  };
+  for (const ScalarKey& k : kScalarKeys) add(k.name, k.family, 0);
+  for (int z = 0; z < 4; z++) add(kZoneKeys[z].name, Family::Zone, z);
+  char buf[24];
+  for (int i = 0; i < tvx::kEventCount && tvx::EventTable[i].name; i++) {
+    add(tvx::eventName(tvx::EventTable[i], buf), Family::Axis, i);
+  }
+  for (int n = 0; n < tvx::kHostReadSlots; n++) {
+    add(format("KOVREL_READ_%d", n), Family::HostRead, n);
+  }
+  for (int i = 0; i < tvx::kButtonActionCount && tvx::ButtonActionTable[i].name; i++) {
+    add(tvx::ButtonActionTable[i].name, Family::Button, i);
+  }
+  add("Sets", Family::Sets, 0);
+  for (uint32_t id = 1; id < static_cast<uint32_t>(tvx::kTokenCount); id++) {
+    const char* name = tvx::tokenName(id);
+    if (name && *name) add(name, Family::Variable, static_cast<int>(id));
+  }
+  return kinds;
+}
+
+/* ---- what the hooks record ----------------------------------------------- */
+
+struct Observation {
+  std::string section;
+  std::string key;
+  std::string value;
+  int verdict;
+  std::string reason;
+  KeyKind kind;
+  std::string effect;      /* filled once the reader is done with the key */
+  int record = -1;         /* variable keys: the record reached */
+  bool switchedOff = false;
+  uint32_t groupsAfter = 0;   /* Sets: ActiveGroups after it */
+};
+
+struct Listed {
+  std::string name;
+  std::string value;
+  bool hasValue;
+};
+
+struct Recorder {
+  const tvx::OsMethods* previous = nullptr;   /* the table the hooks call on */
+  std::string path;
+  std::map<std::string, KeyKind> kinds;
+  std::vector<std::string> sections;   /* as the reader named them, in order */
+  std::map<std::string, std::set<std::string>> asked;     /* upper-case keys */
+  std::map<std::string, std::set<std::string>> deleted;   /* upper-case keys */
+  std::map<std::string, std::vector<Listed>> listings;
+  std::vector<Observation> observations;
+  int pending = -1;
+};
+
+Recorder* Rec = nullptr;
+
+/* Private-profile lists come back cut when the buffer is too small (the
+** length is then size - 2); ask again with more room. */
+template <typename Fetch>
+std::vector<std::string> fetchList(Fetch fetch) {
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    uint32_t n = fetch(buffer.data(), static_cast<uint32_t>(buffer.size()));
+    if (n + 2 < buffer.size() || buffer.size() >= (1u << 26)) break;
+    buffer.resize(buffer.size() * 4);
+  }
+  std::vector<std::string> items;
+  for (const char* p = buffer.data(); *p; p += std::strlen(p) + 1) items.emplace_back(p);
+  return items;
+}
+
+std::vector<Listed> listSection(const std::string& section) {
+  std::vector<std::string> lines = fetchList([&section](char* out, uint32_t size) {
+    return Rec->previous->profileSection(section.c_str(), out, size, Rec->path.c_str());
+  });
+  std::vector<Listed> keys;
+  for (const std::string& line : lines) {
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) {
+      keys.push_back({line, "", false});
+    } else {
+      keys.push_back({line.substr(0, eq), line.substr(eq + 1), true});
+    }
+  }
+  return keys;
+}
+
+const std::vector<Listed>& listingOf(const std::string& section) {
+  auto found = Rec->listings.find(section);
+  if (found == Rec->listings.end()) {
+    found = Rec->listings.emplace(section, listSection(section)).first;
+  }
+  return found->second;
+}
+
+void noteSection(const std::string& section) {
+  for (const std::string& s : Rec->sections) {
+    if (s == section) return;
+  }
+  Rec->sections.push_back(section);
+}
+
+uint32_t recordingProfileString(const char* section, const char* key, char* out, uint32_t size,
+                                const char* path) {
+  noteSection(section);
+  Rec->asked[section].insert(upperCase(key));
+  return Rec->previous->profileString(section, key, out, size, path);
+}
+
+/* The module would remove the key from the file; the check only notes
+** that it is there and says so, as the real deletion would. */
+int recordingDeleteKey(const char* section, const char* key, const char* /*path*/) {
+  std::string wanted = upperCase(key);
+  Rec->asked[section].insert(wanted);
+  for (const Listed& k : listingOf(section)) {
+    if (upperCase(k.name) == wanted) {
+      Rec->deleted[section].insert(wanted);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+/* ---- what a key did ------------------------------------------------------- */
+
+std::string scalarMeaning(Family f) {
+  switch (f) {
+    case Family::Epic:
+      if (tvx::EPIC == -1) return "all EPIC devices";
+      if (tvx::EPIC == 0) return "device 0: opens no device (devices are 1 to 4)";
+      return format("EPIC device %d only", tvx::EPIC);
+    case Family::AxisReads:
+      if (tvx::AxisReads == 1) return "axis values from joystick readings only";
+      if (tvx::AxisReads == 0) return "axis values from the EPIC card only";
+      return "axis values from joystick readings and from the EPIC card";
+    case Family::Log:
+      return tvx::Log ? format("log level %d", tvx::Log) : "log level 0: no detail lines";
+    case Family::LogVmcp:
+      return tvx::LogVMCP ? "VMCP log lines on" : "VMCP log lines off";
+    case Family::Vmcp:
+      return tvx::VmcpMode ? "Varnel MCP mode configured" : "Varnel MCP mode not configured";
+    case Family::LogButtons:
+      return tvx::LogButtons ? "button trace on" : "button trace off";
+    case Family::PanelId:
+      return tvx::PanelId >= 0 ? format("panel id %d sent to the card", tvx::PanelId)
+                               : "no panel id sent";
+    case Family::MaxScanFrequency:
+      return tvx::MaxScanFrequency >= 1
+                 ? format("a value is also read once %d cycles have passed",
+                          tvx::MaxScanFrequency)
+                 : "no extra reads";
+    default:
+      return "";
+  }
+}
+
+std::string zoneMeaning(int z) {
+  const ZoneKey& zone = kZoneKeys[z];
+  return format("thresholds %g (while off) and %g (while on) for ", zone.pair[0], zone.pair[1]) +
+         zone.serves;
+}
+
+std::string variableEffect(Observation& o) {
+  o.record = keyRecord(static_cast<uint32_t>(o.kind.index));
+  if (o.record < 0) return "";
+  const tvx::ValueDef& r = ValueDefTable[o.record];
+  if (r.groups == 0) {
+    o.switchedOff = true;
+    return "switched off for good (" + recordTarget(o.record) +
+           "): no Sets word can switch it on again while the module runs";
+  }
+  std::string text = "on by its own key: " + recordTarget(o.record);
+  std::string scale = scaleText(r);
+  if (!scale.empty()) text += "; " + scale;
+  return text;
+}
+
+std::string effectOf(Observation& o) {
+  switch (o.kind.family) {
+    case Family::Zone:
+      return zoneMeaning(o.kind.index);
+    case Family::Axis:
+      return axisText(tvx::EventTable[o.kind.index]);
+    case Family::HostRead:
+      return hostReadText(o.kind.index);
+    case Family::Button:
+      return buttonText(tvx::ButtonActionTable[o.kind.index]);
+    case Family::Sets:
+      o.groupsAfter = tvx::ActiveGroups;
+      return format("active groups now 0x%08X: ", tvx::ActiveGroups) +
+             groupWords(tvx::ActiveGroups & 0x5FFFFFFFu, tvx::ActiveGroups);
+    case Family::Variable:
+      return variableEffect(o);
+    default:
+      return scalarMeaning(o.kind.family);
+  }
+}
+
+void finishPending() {
+  if (Rec->pending < 0) return;
+  Observation& o = Rec->observations[static_cast<size_t>(Rec->pending)];
+  if (o.verdict) o.effect = effectOf(o);
+  Rec->pending = -1;
+}
+
+void recordKey(const char* section, const char* key, const char* value, int verdict,
+               const char* reason) {
+  finishPending();
+  Observation o;
+  o.section = section;
+  o.key = key;
+  o.value = value ? value : "";
+  o.verdict = verdict;
+  o.reason = reason ? reason : "";
+  auto kind = Rec->kinds.find(upperCase(o.key));
+  if (kind != Rec->kinds.end()) o.kind = kind->second;
+  Rec->observations.push_back(o);
+  Rec->pending = static_cast<int>(Rec->observations.size()) - 1;
+}
+
+/* ---- running the reader ---------------------------------------------------- */
+
+/* A fresh module, as at load, reads the file once for the title. */
+void runReader(const std::string& path, const std::string& title) {
+  tvx::resetModuleState();
+  tvx::keyObserver = recordKey;
+  std::memcpy(tvx::ConfigPath, path.c_str(), path.size() + 1);
+  size_t n = title.size() < 255 ? title.size() : 255;
+  std::memcpy(tvx::CurrentAircraft, title.data(), n);
+  tvx::CurrentAircraft[n] = 0;
+  tvx::resetValueDefConfig();
+  tvx::resetSettings();
+  tvx::resetAssignments();
+  tvx::readConfiguration();
+  finishPending();
+  tvx::dependencyPass();
+  tvx::keyObserver = nullptr;
+}
+
+/* ---- judging the keys ---------------------------------------------------- */
+
+bool sameNoCase(const std::string& a, const std::string& b) { return upperCase(a) == upperCase(b); }
+
+/* Notes of the reader on keys it applied; those that mean part of the value
+** was not used make the configuration unclean. */
+struct NoteRule {
+  const char* prefix;
+  Verdict verdict;
+};
+const NoteRule kNoteRules[] = {
+    {"range rejected", Verdict::Warning},
+    {"words that are not group names", Verdict::Warning},
+    {"number outside", Verdict::Warning},
+    {"not 0 to 4", Verdict::Warning},
+};
+
+Verdict judgeNote(const Observation& o) {
+  /* -1 is how the setting itself writes "all devices". */
+  if (o.kind.family == Family::Epic && tvx::parseNumber(o.value.c_str()) == -1) return Verdict::Note;
+  for (const NoteRule& rule : kNoteRules) {
+    if (o.reason.rfind(rule.prefix, 0) == 0) return rule.verdict;
+  }
+  return Verdict::Note;
+}
+
+bool isNumberText(const std::string& value) {
+  const char* end = nullptr;
+  tvx::parseNumber(value.c_str(), &end);
+  return end != value.c_str();
+}
+
+/* The words of a Sets value the module skipped, found with its own word
+** parser, and whether NONE or ALL cut the list short. */
+void setsWords(const std::string& value, std::string* unknown, std::string* ender,
+               bool* wordsAfter) {
+  auto alnum = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  };
+  const char* p = value.c_str();
+  *wordsAfter = false;
+  for (;;) {
+    while (*p && !alnum(*p)) p++;
+    if (!*p) break;
+    const char* start = p;
+    int ends = 0;
+    uint32_t mask = tvx::parseGroupWord(&p, &ends);
+    if (ends) {
+      *ender = std::string(start, static_cast<size_t>(p - start));
+      while (*p && !alnum(*p)) p++;
+      *wordsAfter = *p != 0;
+      break;
+    }
+    if (mask == 0) {
+      if (!unknown->empty()) *unknown += ", ";
+      *unknown += std::string(start, static_cast<size_t>(p - start));
+    }
+  }
+}
+
+size_t rankOf(const std::string& section) {
+  size_t r = 0;
+  while (r < Rec->sections.size() && Rec->sections[r] != section) r++;
+  return r;
+}
+
+/* A key's verdict and its text: what is wrong first, then what the key
+** does, then remarks that change nothing. */
+struct Judged {
+  Verdict verdict = Verdict::Ok;
+  std::vector<std::string> problems;
+  std::string effect;
+  std::vector<std::string> notes;
+
+  void problem(const std::string& text) {
+    problems.push_back(text);
+    verdict = Verdict::Warning;
+  }
+  void note(const std::string& text) {
+    notes.push_back(text);
+    if (verdict == Verdict::Ok) verdict = Verdict::Note;
+  }
+  std::string text() const {
+    std::string out;
+    for (const std::string& p : problems) out += p + "; ";
+    out += effect;
+    for (size_t i = 0; i < notes.size(); i++) out += (i ? "; " : " (") + notes[i];
+    return notes.empty() ? out : out + ")";
+  }
+};
+
+void judgeSets(const Observation& o, Judged& j, size_t sectionRank) {
+  std::string unknown, ender;
+  bool wordsAfter = false;
+  setsWords(o.value, &unknown, &ender, &wordsAfter);
+  if (!unknown.empty()) j.problem("not group words, skipped: " + unknown);
+  if (!ender.empty() && upperCase(ender) == "NONE") j.note("NONE drops the words before it");
+  if (wordsAfter) j.note("the words after " + upperCase(ender) + " are not read");
+  /* A record switched off by a key of an earlier section has no groups
+  ** left: naming its group here does not bring it back. */
+  for (const Observation& off : Rec->observations) {
+    if (!off.switchedOff || off.record < 0 || rankOf(off.section) >= sectionRank) continue;
+    if (ValueDefTable[off.record].groups != 0) continue;   /* switched on again later */
+    uint32_t builtIn = tvx::ValueDefTableOriginal[off.record].groups;
+    if ((builtIn & o.groupsAfter & 0x5FFFFFFFu) == 0) continue;
+    j.problem("does not reach " + recordName(ValueDefTable[off.record]) +
+              ", switched off for good by [" + off.section + "] " + off.key + "=" + off.value);
+  }
+}
+
+/* Where a later processed section has the same key, that one counts. */
+std::string laterSection(const Observation& o, size_t sectionRank) {
+  for (const Observation& later : Rec->observations) {
+    if (later.verdict && sameNoCase(later.key, o.key) && rankOf(later.section) > sectionRank &&
+        rankOf(later.section) < Rec->sections.size()) {
+      return later.section;
+    }
+  }
+  return "";
+}
+
+Judged judge(const Observation& o, size_t sectionRank) {
+  Judged j;
+  if (Rec->deleted[o.section].count(upperCase(o.key))) {
+    j.verdict = Verdict::Ignored;
+    j.effect = "obsolete key, the module deletes it";
+    return j;
+  }
+  if (!o.verdict) {
+    j.verdict = Verdict::Ignored;
+    j.effect = o.reason.empty() ? "ignored" : o.reason;
+    return j;
+  }
+  j.effect = o.effect;
+  /* The check names the words a Sets value loses itself (judgeSets). */
+  if (!o.reason.empty() && o.kind.family != Family::Sets) {
+    if (judgeNote(o) == Verdict::Note) {
+      j.note(o.reason);
+    } else {
+      j.problem(o.reason);
+    }
+  }
+  size_t text = o.value.find_first_not_of(" \t");
+  bool isScale = o.kind.family == Family::Variable && text != std::string::npos &&
+                 tvx::beginsWithNoCase(o.value.c_str() + text, "SCALE");
+  bool allWord = o.kind.family == Family::Epic && tvx::beginsWithNoCase(o.value.c_str(), "ALL");
+  if (takesNumber(o.kind.family) && !isScale && !allWord && !isNumberText(o.value)) {
+    j.problem("the value is not a number and reads as 0");
+  }
+  if (o.kind.family == Family::Sets) {
+    judgeSets(o, j, sectionRank);
+  } else {
+    std::string later = laterSection(o, sectionRank);
+    if (!later.empty()) {
+      j.note((o.kind.family == Family::Variable ? "changed again by [" : "replaced by [") + later + "]");
+    }
+  }
+  return j;
+}
+
+/* ---- unknown keys ---------------------------------------------------------- */
+
+size_t editDistance(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); j++) row[j] = j;
+  for (size_t i = 1; i <= a.size(); i++) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); j++) {
+      size_t above = row[j];
+      size_t replace = diagonal + (a[i - 1] == b[j - 1] ? 0 : 1);
+      row[j] = std::min(std::min(row[j - 1] + 1, above + 1), replace);
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+/* Numbered keys out of their range read as near misses of a valid one;
+** saying the range helps more than a guess. */
+struct NumberedKey {
+  const char* prefix;
+  const char* range;
+};
+const NumberedKey kNumberedKeys[] = {
+    {"KOVREL_READ_", "the host-read keys are KOVREL_READ_0 to KOVREL_READ_63"},
+    {"KOVREL_WRITE_", "the host-write keys are KOVREL_WRITE_1 to KOVREL_WRITE_64"},
+};
+
+std::string unknownKeyText(const std::string& name) {
+  std::string text = "unknown key: the module does not read it";
+  std::string wanted = upperCase(name);
+  for (const NumberedKey& k : kNumberedKeys) {
+    if (wanted.rfind(k.prefix, 0) == 0) return text + "; " + k.range;
+  }
+  size_t best = 3;
+  std::string suggestion;
+  for (const auto& known : Rec->kinds) {
+    size_t d = editDistance(wanted, known.first);
+    if (d < best && d * 3 < wanted.size()) {
+      best = d;
+      suggestion = known.first;
+    }
+  }
+  if (!suggestion.empty()) text += "; did you mean " + suggestion + "?";
+  return text;
+}
+
+/* ---- the sections ----------------------------------------------------------- */
+
+bool processedName(const std::string& name) {
+  for (const std::string& s : Rec->sections) {
+    if (s == name) return true;
+  }
+  return false;
+}
+
+
+/* The keys of one processed section, in file order. */
+std::vector<KeyReport> keyReports(const std::string& section) {
+  std::vector<KeyReport> out;
+  std::set<std::string> seen;
+  std::set<size_t> used;
+  size_t rank = rankOf(section);
+  const std::set<std::string>& asked = Rec->asked[section];
+  for (const Listed& k : listingOf(section)) {
+    if (!k.name.empty() && k.name[0] == '#') continue;   /* a comment to the reader of the file */
+    std::string wanted = upperCase(k.name);
+    if (!seen.insert(wanted).second) {
+      out.push_back({k.name, k.value, Verdict::Ignored,
+                     "repeated key: the first " + k.name + " of the section is the one read"});
+      continue;
+    }
+    bool reported = false;
+    for (size_t i = 0; i < Rec->observations.size(); i++) {
+      const Observation& o = Rec->observations[i];
+      if (o.section != section || upperCase(o.key) != wanted || used.count(i)) continue;
+      used.insert(i);
+      Judged j = judge(o, rank);
+      /* The reader sees 254 characters of a value at most. */
+      if (k.value.size() >= tvx::kValueSize) {
+        j.problem(format("the value is cut to its first %u characters", tvx::kValueSize - 1));
+      }
+      out.push_back({k.name, o.value.empty() ? k.value : o.value, j.verdict, j.text()});
+      reported = true;
+      break;
+    }
+    if (reported) continue;
+    if (!asked.count(wanted)) {
+      out.push_back({k.name, k.value, Verdict::Ignored, unknownKeyText(k.name)});
+    } else if (k.value.empty()) {
+      out.push_back({k.name, k.value, Verdict::Ignored,
+                     "no value: an empty value reads as if the key were not there"});
+    } else {
+      out.push_back({k.name, k.value, Verdict::Note, "read, no effect reported"});
+    }
+  }
+  /* Anything the reader reported that the listing did not show. */
+  for (size_t i = 0; i < Rec->observations.size(); i++) {
+    const Observation& o = Rec->observations[i];
+    if (o.section != section || used.count(i)) continue;
+    Judged j = judge(o, rank);
+    out.push_back({o.key, o.value, j.verdict, j.text()});
+  }
+  return out;
+}
+
+/* Why an aircraft section that is not the winner was not processed. */
+SectionReport otherSection(const std::string& name, const std::string& title,
+                           const std::string& winner) {
+  SectionReport s{name, true, false, Verdict::Ok, "", {}};
+  if (name.size() >= tvx::kValueSize) {
+    s.verdict = Verdict::Note;
+    s.why = "not processed: the name is too long to be used";
+  } else if (title.find(name) != std::string::npos) {
+    s.verdict = Verdict::Note;
+    s.why = name.size() < winner.size()
+                ? "matched the title, but [" + winner + "] is longer"
+                : "matched the title, but [" + winner + "] is as long and comes first";
+  } else if (upperCase(title).find(upperCase(name)) != std::string::npos) {
+    s.verdict = Verdict::Note;
+    s.why = "not processed: part of the title only if letter case is ignored, "
+            "and case matters";
+  } else {
+    s.why = "not processed: not part of the title";
+  }
+  return s;
+}
+
+std::vector<SectionReport> sectionReports(const std::string& title) {
+  std::vector<std::string> names = fetchList([](char* out, uint32_t size) {
+    return Rec->previous->profileSectionNames(out, size, Rec->path.c_str());
+  });
+  char winnerBuf[tvx::kValueSize];
+  std::string winner;
+  if (tvx::findAircraftSection(tvx::CurrentAircraft, winnerBuf)) winner = winnerBuf;
+
+  std::vector<SectionReport> out;
+  std::set<std::string> seen;
+  bool allInFile = false, defaultInFile = false;
+  for (const std::string& name : names) {
+    std::string wanted = upperCase(name);
+    /* The reader of the file knows only the first section of a name. */
+    if (!seen.insert(wanted).second) {
+      bool read = false;
+      for (const std::string& s : Rec->sections) read = read || sameNoCase(s, name);
+      out.push_back({name, true, false, read ? Verdict::Warning : Verdict::Note,
+                     "repeated section: only the first [" + name + "] is read; these keys never are",
+                     {}});
+      continue;
+    }
+    if (wanted == "ALL") {
+      allInFile = true;
+      bool read = processedName("All");
+      out.push_back({name, true, read, Verdict::Ok,
+                     read ? "processed first: present and not empty"
+                          : "not processed: holds no keys",
+                     read ? keyReports("All") : std::vector<KeyReport>{}});
+    } else if (wanted == "DEFAULT") {
+      defaultInFile = true;
+      bool read = processedName("Default");
+      out.push_back({name, true, read, Verdict::Ok,
+                     read ? "processed: no aircraft section matched the title"
+                          : "not processed: [" + winner + "] matched the title",
+                     read ? keyReports("Default") : std::vector<KeyReport>{}});
+    } else if (!winner.empty() && name == winner) {
+      out.push_back({name, true, true, Verdict::Ok,
+                     "processed: the longest section name found in the title",
+                     keyReports(name)});
+    } else {
+      out.push_back(otherSection(name, title, winner));
+    }
+  }
+  if (!allInFile) {
+    out.push_back({"All", false, false, Verdict::Ok, "not in the file", {}});
+  }
+  if (!defaultInFile && winner.empty()) {
+    out.push_back({"Default", false, true, Verdict::Note,
+                   "not in the file, and no aircraft section matched the title: "
+                   "nothing beyond [All] applies",
+                   {}});
+  }
+  /* Keys above the first section line belong to no section. */
+  std::vector<KeyReport> loose;
+  for (const Listed& k : listSection("")) {
+    if (!k.name.empty() && k.name[0] == '#') continue;
+    loose.push_back({k.name, k.value, Verdict::Ignored,
+                     "before the first [section] line: never read"});
+  }
+  if (!loose.empty()) {
+    out.insert(out.begin(), SectionReport{"", true, false, Verdict::Ok,
+                                          "lines before the first section", loose});
+  }
+  return out;
+}
+
+/* ---- the resulting state -------------------------------------------------- */
+
+std::vector<Setting> settings() {
+  std::vector<Setting> out;
+  const int32_t* values[] = {&tvx::EPIC,     &tvx::AxisReads,  &tvx::Log,     &tvx::LogVMCP,
+                             &tvx::VmcpMode, &tvx::LogButtons, &tvx::PanelId, &tvx::MaxScanFrequency};
+  for (size_t i = 0; i < sizeof kScalarKeys / sizeof kScalarKeys[0]; i++) {
+    out.push_back({kScalarKeys[i].name, format("%d", *values[i]), scalarMeaning(kScalarKeys[i].family)});
+  }
+  for (int z = 0; z < 4; z++) {
+    out.push_back({kZoneKeys[z].name, format("%g, %g", kZoneKeys[z].pair[0], kZoneKeys[z].pair[1]),
+                   "for " + std::string(kZoneKeys[z].serves)});
+  }
+  return out;
+}
+
+std::string drivenSource(const tvx::ValueDef& r, uint32_t sendable) {
+  std::string source = (r.groups & tvx::kGroupOwnKey)
+                           ? "own key"
+                           : groupWords(sendable & 0x5FFFFFFFu, tvx::ActiveGroups);
+  std::string scale = scaleText(r);
+  if (!scale.empty()) source += "; " + scale;
+  return source;
+}
+
+void drivenValues(CheckResult* result) {
+  /* A continuation record follows the output it belongs to; its name is
+  ** listed with that output when both are active. */
+  int parentSlot = -1;
+  for (int i = 0; i < tvx::kValueDefCount && ValueDefTable[i].kind != tvx::kKindEnd; i++) {
+    const tvx::ValueDef& r = ValueDefTable[i];
+    uint32_t active = r.groups & tvx::ActiveGroups;
+    uint32_t sendable = active & ~tvx::kGroupDependency;
+    if (r.kind == tvx::kKindContinuation) {
+      if (active && parentSlot >= 0) {
+        result->driven[static_cast<size_t>(parentSlot)].parts.push_back(recordName(r));
+      }
+      continue;
+    }
+    parentSlot = -1;
+    if (!sendable || r.epicNumber < 0) continue;
+    if (r.kind == tvx::kKindPh || r.kind == tvx::kKindQp) {
+      result->driven.push_back({r.kind == tvx::kKindPh ? 'P' : 'Q', r.epicNumber, recordName(r),
+                                r.format, drivenSource(r, sendable), {}});
+      parentSlot = static_cast<int>(result->driven.size()) - 1;
+    } else {
+      result->logOnlyRecords++;
+    }
+  }
+  std::stable_sort(result->driven.begin(), result->driven.end(),
+                   [](const DrivenValue& a, const DrivenValue& b) {
+                     if (a.kind != b.kind) return a.kind == 'P';
+                     return a.number < b.number;
+                   });
+}
+
+void assignments(CheckResult* result) {
+  char buf[24];
+  for (int i = 0; i < tvx::kEventCount && tvx::EventTable[i].name; i++) {
+    const tvx::EventDef& row = tvx::EventTable[i];
+    if (row.axisCode) result->axes.push_back({tvx::eventName(row, buf), axisText(row)});
+  }
+  for (int i = 0; i < tvx::kButtonActionCount && tvx::ButtonActionTable[i].name; i++) {
+    const tvx::ButtonDef& row = tvx::ButtonActionTable[i];
+    if (row.assignment > 0) result->buttons.push_back({row.name, buttonText(row)});
+  }
+  for (int n = 0; n < tvx::kHostReadSlots; n++) {
+    if (tvx::HostReadSlots[n].target) {
+      result->hostReads.push_back({format("KOVREL_READ_%d", n), hostReadText(n)});
+    }
+  }
+}
+
+int countProblems(const std::vector<SectionReport>& sections) {
+  int n = 0;
+  auto bad = [](Verdict v) { return v == Verdict::Warning || v == Verdict::Ignored; };
+  for (const SectionReport& s : sections) {
+    if (bad(s.verdict)) n++;
+    for (const KeyReport& k : s.keys) n += bad(k.verdict) ? 1 : 0;
+  }
+  return n;
+}
+
+/* The file must be there and readable: a missing file would read as an
+** empty configuration, which explains nothing. */
+bool usableFile(const std::string& path, std::string* error) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    *error = format("cannot open the configuration file \"%s\": ", path.c_str()) + std::strerror(errno);
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    *error = format("cannot open the configuration file \"%s\": it is a folder", path.c_str());
+    return false;
+  }
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    *error = format("cannot open the configuration file \"%s\": ", path.c_str()) + std::strerror(errno);
+    return false;
+  }
+  std::fclose(f);
+  if (path.size() >= sizeof tvx::ConfigPath) {
+    *error = format("the path of the configuration file is longer than the module's %d characters: \"%s\"",
+                    static_cast<int>(sizeof tvx::ConfigPath) - 1, path.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int collectCheck(const std::string& path, const std::string& title, CheckResult* result,
+                 std::string* error) {
+  if (!usableFile(path, error)) return -1;
+  Recorder recorder;
+  recorder.previous = &tvx::os();
+  recorder.path = path;
+  recorder.kinds = buildKeyKinds();
+  Rec = &recorder;
+  tvx::OsMethods methods = *recorder.previous;
+  methods.profileString = recordingProfileString;
+  methods.profileDeleteKey = recordingDeleteKey;
+  tvx::osInstall(&methods);
+
+  runReader(path, title);
+
+  result->configPath = path;
+  result->title = tvx::CurrentAircraft;
+  result->titleCut = title.size() > result->title.size();
+  result->sections = sectionReports(result->title);
+  result->settings = settings();
+  result->activeGroups = tvx::ActiveGroups;
+  result->activeGroupWords = groupWords(tvx::ActiveGroups & 0x5FFFFFFFu, tvx::ActiveGroups);
+  drivenValues(result);
+  assignments(result);
+  result->problems = countProblems(result->sections);
+
+  tvx::osInstall(recorder.previous == &tvx::osPlatform() ? nullptr : recorder.previous);
+  Rec = nullptr;
+  return 0;
+}
+
+}  // namespace tvxcheck

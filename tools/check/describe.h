@@ -1,0 +1,50 @@
+/*
+** describe.h: plain-language descriptions of the module's configuration
+** state, for the configuration check.
+**
+** Each function reads the module's tables or settings as they are now and
+** says in a few words what they mean for the cockpit.  They only read.
+*/
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "catalog/catalog.h"
+
+namespace tvxcheck {
+
+/* printf into a std::string. */
+std::string format(const char* fmt, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+std::string upperCase(const std::string& text);
+
+/* Group words covering bits, chosen among the words whose bits are all in
+** active (the widest first), so that "2JET" is named rather than "1JET";
+** bits no word names are shown in hexadecimal. */
+std::string groupWords(uint32_t bits, uint32_t active);
+
+/* Where a record goes: "PH 12, format 5", "QP 62, format 104", a log-only
+** record, or the output it is part of. */
+std::string recordTarget(int index);
+
+/* The variable name of a record: its token name, or the VMCP name of a
+** host-word record. */
+std::string recordName(const tvx::ValueDef& r);
+
+/* A record's scale from the configuration, "" when it has none. */
+std::string scaleText(const tvx::ValueDef& r);
+
+/* Index of the record a variable key reaches (first with the token and a
+** PH or QP number that is not negative), or -1. */
+int keyRecord(uint32_t tokenId);
+
+/* Assignments as they stand. */
+std::string axisText(const tvx::EventDef& row);
+std::string buttonText(const tvx::ButtonDef& row);
+std::string hostReadText(int slot);
+
+}  // namespace tvxcheck
