@@ -37,14 +37,7 @@ inline tvx::EventDef& writeRow(int n) { return tvx::EventTable[tvx::kNamedEventC
 /* Log lines, time stamps shown as "T". */
 inline std::vector<std::string> lines(const tvxtest::TestHost& h) {
   std::vector<std::string> out;
-  std::string s = tvxtest::maskStamps(h.log());
-  size_t pos = 0;
-  while (pos < s.size()) {
-    size_t e = s.find("\r\n", pos);
-    if (e == std::string::npos) e = s.size();
-    out.push_back(s.substr(pos, e - pos));
-    pos = e + 2;
-  }
+  for (const auto& l : h.logLines()) out.push_back(tvxtest::maskStamps(l));
   return out;
 }
 
