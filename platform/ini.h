@@ -23,8 +23,9 @@ uint32_t iniGetSection(const char* section, char* out, uint32_t size,
                        const char* path);
 
 /* The section names in file order, NUL-separated, ending in two NULs.  A
-** name that does not fit whole is not listed, nor any after it; the
-** result is then size - 2. */
+** name that does not fit whole, with a byte to spare, is not listed, nor
+** any after it; the rest of out is then NULs and the result is size - 2
+** (a list that is whole always ends before that). */
 uint32_t iniGetSectionNames(char* out, uint32_t size, const char* path);
 
 /* Remove the line of key from section.  The file is rewritten only when the

@@ -9,8 +9,9 @@
 **     tab, form feed, ^Z) around a line are not part of it; blank lines are
 **     skipped.
 **   - A line that begins with "[" and holds a "]" opens a section named by
-**     the text between them, untrimmed; anything after the "]" is ignored.
-**     Lines before the first section belong to an unnamed section.
+**     the text between the "[" and the last "]", trimmed; anything after
+**     that "]" is ignored.  Lines before the first section belong to an
+**     unnamed section.
 **   - Any other line is a key.  With an "=", the name is the text before
 **     the first "=" and the value the text after it, both trimmed; without
 **     one, the whole line is the name and the key has no value.  A line
@@ -23,7 +24,7 @@
 **
 ** The file is never loaded whole.  It is read forward through a fixed
 ** window; each line is described by byte offsets (where its content, its
-** first "=" and its first "]" are), and only the pieces that an answer
+** first "=" and its last "]" are), and only the pieces that an answer
 ** needs are fetched again.  So a line, a name or a value may be of any
 ** length, and a binary file is just a file of odd lines.  Nothing here
 ** allocates.
@@ -169,8 +170,9 @@ bool readLine(Source& s, Line& line) {
   line.start = sourceOffset(s);
   int c = nextByte(s);
   if (c < 0) return false;
-  uint64_t contentStart = kNone, lastContent = kNone;
-  uint64_t closeAt = kNone, equalsAt = kNone, nameEnd = kNone, valueStart = kNone;
+  uint64_t contentStart = kNone, secondContent = kNone, lastContent = kNone;
+  uint64_t closeAt = kNone, beforeClose = kNone;
+  uint64_t equalsAt = kNone, nameEnd = kNone, valueStart = kNone;
   bool bracketed = false;
   for (; c >= 0; c = nextByte(s)) {
     uint64_t at = sourceOffset(s) - 1;
@@ -183,9 +185,14 @@ bool readLine(Source& s, Line& line) {
     if (contentStart == kNone) {
       contentStart = at;
       bracketed = (c == '[');
+    } else if (secondContent == kNone) {
+      secondContent = at;
     }
     if (equalsAt != kNone && valueStart == kNone) valueStart = at;
-    if (c == ']' && bracketed && closeAt == kNone) closeAt = at;
+    if (c == ']' && bracketed) {
+      closeAt = at;
+      beforeClose = lastContent;
+    }
     if (c == '=' && equalsAt == kNone) {
       equalsAt = at;
       nameEnd = (lastContent == kNone) ? at : lastContent + 1;
@@ -200,8 +207,11 @@ bool readLine(Source& s, Line& line) {
     return true;
   }
   if (bracketed && closeAt != kNone) {
+    /* The name's blanks are trimmed: between the "[" and the first blank
+    ** after it, and the last one before the "]". */
     line.kind = kSectionLine;
-    line.name = {contentStart + 1, closeAt - contentStart - 1};
+    line.name = {secondContent, 0};
+    if (secondContent != closeAt) line.name.length = beforeClose + 1 - secondContent;
     return true;
   }
   line.kind = kKeyLine;
@@ -579,10 +589,11 @@ uint32_t iniGetSectionNames(char* out, uint32_t size, const char* path) {
     if (line.kind != kSectionLine) continue;
     uint64_t length = textLength(s, line.name);
     if (length == 0) continue;            /* "[]" names no section */
-    /* The name, its NUL and the list's final NUL must fit with a byte to
-    ** spare, as in the Windows reader; a name that does not fit is not
-    ** listed cut short, since a cut name could select another section. */
-    if (used + length + 2 >= size) {
+    /* A name is listed only when it, its NUL and the list's final NUL fit
+    ** and the list still ends short of size - 2, the result that means
+    ** "cut" on Windows.  A name that does not fit is not listed cut short:
+    ** a cut name could select another aircraft's section. */
+    if (used + length + 3 >= size) {
       cut = true;
       break;
     }

@@ -94,7 +94,8 @@ const StringCase kStringCases[] = {
     {"blanks around the query", "[All]\nLog=2\n", " All ", "\tLog ", "2"},
     {"indented header", "  \t[All]  \nLog=2", "All", "Log", "2"},
     {"text after the header", "[All] ; the common part\nLog=2\n", "All", "Log", "2"},
-    {"blanks inside the brackets stay", "[ All ]\nLog=2\n", "All", "Log", ""},
+    {"blanks inside the brackets go", "[ \tAll ]\nLog=2\n", "All", "Log", "2"},
+    {"name up to the last bracket", "[A]B] x\nLog=2\n", "a]b", "Log", "2"},
     {"name with inner blanks", "[All]\nKey  Name = v\n", "All", "key  name", "v"},
     {"empty value reads as missing", "[All]\nLog=\nLog=3\n", "All", "Log", ""},
     {"blank value reads as missing", "[All]\nLog=  \t \n", "All", "Log", ""},
@@ -216,10 +217,10 @@ TEST_F(IniFile, SectionReads) {
 }
 
 TEST_F(IniFile, SectionNamesInFileOrder) {
-  write("Top=1\n[B]\n[]\n[A]\nx=1\n[b]\n  [C] trailing\n[D\n");
+  write("Top=1\n[B]\n[]\n[ ]\n[A]\nx=1\n[b]\n  [C] trailing\n[D\n[ E]F ]\n");
   char out[64];
-  EXPECT_EQ(tvx::iniGetSectionNames(out, sizeof out, path.c_str()), 8u);
-  EXPECT_EQ(showList(out, sizeof out), "B|A|b|C||");
+  EXPECT_EQ(tvx::iniGetSectionNames(out, sizeof out, path.c_str()), 12u);
+  EXPECT_EQ(showList(out, sizeof out), "B|A|b|C|E]F||");
 }
 
 /* A list that does not fit ends with the last name that fits whole: a cut
@@ -232,7 +233,8 @@ TEST_F(IniFile, SectionNamesThatDoNotFitAreNotListed) {
     uint32_t result;
   } cases[] = {
       {64, "Boeing|Boeing 737-800||", 22},
-      {24, "Boeing|Boeing 737-800||", 22},
+      {25, "Boeing|Boeing 737-800||", 22},
+      {24, "Boeing||", 22},
       {23, "Boeing||", 21},
       {16, "Boeing||", 14},
       {8, "|", 6},

@@ -4,7 +4,7 @@
 ** Each method is the Win32 service itself, with the few guards the module
 ** relies on: a file name that does not fit is no file name, a section list
 ** that Windows had to cut never ends in a cut name, and a key deletion
-** tells whether the key was there.
+** tells whether it removed anything.
 */
 #include <windows.h>
 #include <mmsystem.h>
@@ -85,8 +85,14 @@ static uint32_t winProfileString(const char* section, const char* key, char* out
   return GetPrivateProfileStringA(section, key, "", out, size, path);
 }
 
+/* A list needs room for its two final NULs; given less, Windows may write
+** past the buffer. */
 static uint32_t winProfileSection(const char* section, char* out, uint32_t size,
                                   const char* path) {
+  if (!out || size < 2) {
+    if (out && size) out[0] = 0;
+    return 0;
+  }
   return GetPrivateProfileSectionA(section, out, size, path);
 }
 
@@ -111,21 +117,31 @@ static uint32_t winProfileSectionNames(char* out, uint32_t size, const char* pat
   return size - 2;
 }
 
-/* Whether a key reads as present: a missing key reads back as the default,
-** and no value can read back as both of two different defaults. */
-static bool keyPresent(const char* section, const char* key, const char* path) {
-  char a[2], b[2];
-  GetPrivateProfileStringA(section, key, "\x01", a, sizeof a, path);
-  GetPrivateProfileStringA(section, key, "\x02", b, sizeof b, path);
-  return !(a[0] == 1 && b[0] == 2);
+/* The size and last write of a file, to see whether Windows rewrote it. */
+struct FileState {
+  bool present;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+};
+
+static FileState fileState(const char* path) {
+  FileState state;
+  memset(&state, 0, sizeof state);
+  state.present = GetFileAttributesExA(path, GetFileExInfoStandard, &state.data) != 0;
+  return state;
 }
 
-/* Windows rewrites the file only when it removed something; it does not
-** say whether it did, so the key is looked for before and after. */
+static bool sameFileState(const FileState& a, const FileState& b) {
+  return a.present == b.present && a.data.nFileSizeLow == b.data.nFileSizeLow &&
+         a.data.nFileSizeHigh == b.data.nFileSizeHigh &&
+         CompareFileTime(&a.data.ftLastWriteTime, &b.data.ftLastWriteTime) == 0;
+}
+
+/* Windows rewrites the file only when it removed a line, and does not say
+** whether it did: a rewritten file is a removed key. */
 static int winProfileDeleteKey(const char* section, const char* key, const char* path) {
-  bool before = keyPresent(section, key, path);
+  FileState before = fileState(path);
   if (!WritePrivateProfileStringA(section, key, nullptr, path)) return 0;
-  return before && !keyPresent(section, key, path) ? 1 : 0;
+  return before.present && !sameFileState(before, fileState(path)) ? 1 : 0;
 }
 
 /* ---- joystick and error mode ------------------------------------------------ */

@@ -8,3 +8,9 @@ else()
     ${CMAKE_SOURCE_DIR}/platform/os_posix.cpp
     ${CMAKE_SOURCE_DIR}/platform/ini_posix.cpp)
 endif()
+
+# The Windows half of the differential INI test is a program of the win64
+# cross build, which has no tests of its own to carry it.
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+  include(${CMAKE_SOURCE_DIR}/tests/windows/inidiff.cmake)
+endif()

@@ -14,3 +14,6 @@ tvx_test(platform_test
 add_dependencies(platform_test platform_fake_winmm)
 target_compile_definitions(platform_test PRIVATE
   TVX_TEST_WINMM="$<TARGET_FILE:platform_fake_winmm>")
+
+# The INI reader against the Windows one, under Wine.
+include(${CMAKE_SOURCE_DIR}/tests/windows/inidiff.cmake)

@@ -1,0 +1,44 @@
+#!/bin/sh
+# inidiff.sh: the differential INI test.
+#
+#   inidiff.sh NATIVE WINDOWS_EXE CORPUS WORK
+#
+# Copies the corpus twice into WORK, runs the native inidiff in one copy and
+# the Windows inidiff.exe under Wine in the other, and requires the same
+# output (WORK/posix.out, WORK/windows.out).  Wine runs in its own prefix in
+# WORK, quietly.  Exit 77 (skipped) only when Wine cannot start at all.
+set -u
+native=$1 windows=$2 corpus=$3 work=$4
+
+mkdir -p "$work"
+rm -rf "$work/posix" "$work/windows"
+cp -R "$corpus" "$work/posix"
+cp -R "$corpus" "$work/windows"
+
+export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wine=
+for candidate in "${WINE:-}" /usr/lib/wine/wine64 wine64 wine; do
+  [ -n "$candidate" ] && command -v "$candidate" >/dev/null 2>&1 && { wine=$candidate; break; }
+done
+if [ -z "$wine" ]; then
+  echo "SKIP: Wine is not installed (Debian package wine64)"
+  exit 77
+fi
+if ! "$wine" cmd /c echo wine-started 2>"$work/wine-start.err" | grep -q wine-started; then
+  echo "SKIP: Wine cannot start ($wine):"
+  tail -5 "$work/wine-start.err"
+  exit 77
+fi
+
+[ -f "$windows" ] || { echo "FAIL: $windows not built"; exit 1; }
+(cd "$work/posix" && "$native" queries.txt) >"$work/posix.out" 2>&1 || {
+  echo "FAIL: the native inidiff failed"; cat "$work/posix.out"; exit 1; }
+(cd "$work/windows" && "$wine" "$windows" queries.txt) >"$work/windows.out" 2>"$work/wine.err" || {
+  echo "FAIL: inidiff.exe failed under Wine"; cat "$work/windows.out" "$work/wine.err"; exit 1; }
+
+if ! diff -u "$work/windows.out" "$work/posix.out" >"$work/diff.out"; then
+  echo "FAIL: the POSIX reader answers differently from Windows (- Windows, + POSIX):"
+  cat "$work/diff.out"
+  exit 1
+fi
+echo "PASS: $(grep -c '^->' "$work/posix.out") answers the same"
