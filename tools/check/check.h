@@ -36,6 +36,7 @@ struct KeyReport {
   std::string value;     /* as the reader returned it (or the raw text) */
   Verdict verdict;
   std::string text;      /* the effect, or why it did nothing */
+  bool hasValue = true;  /* false for a line without "=" */
 };
 
 struct SectionReport {

@@ -283,6 +283,25 @@ TEST(ConfigCheck, CleanConfigurationExitsZeroAndListsWhatItDrives) {
   EXPECT_EQ(r.out.find("ENGINE1_N1_RPM"), std::string::npos);
 }
 
+TEST(ConfigCheck, NamesOutputsThatShareANumber) {
+  TestHost h;
+  /* The propeller group's engine-1 RPM and the jet N1 both drive PH 100. */
+  h.writeConfig("[Default]\nSets=2PROP\nENGINE1_N1_RPM=1\n");
+  Outcome r = check({configPath(h), kTitle});
+  EXPECT_EQ(r.status, tvxcheck::kExitClean);
+  std::vector<Entry> all = entries(r.out);
+  const Expected kRows[] = {
+      {"100 ENGINE1_N1_RPM", "PH", "own key; shares the number with ENGINE1_RPM"},
+      {"100 ENGINE1_RPM", "PH", "2PROP; shares the number with ENGINE1_N1_RPM"},
+  };
+  for (const Expected& e : kRows) {
+    std::vector<Entry> rows = rowsFor(all, e.head);
+    ASSERT_EQ(rows.size(), 1u) << e.head << "\n" << r.out;
+    EXPECT_EQ(rows[0].label, e.label);
+    EXPECT_NE(rows[0].text.find(e.phrase), std::string::npos) << rows[0].text;
+  }
+}
+
 /* ---- the sections ------------------------------------------------------------ */
 
 const char kSections[] =

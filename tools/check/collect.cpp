@@ -357,26 +357,27 @@ void runReader(const std::string& path, const std::string& title) {
 
 bool sameNoCase(const std::string& a, const std::string& b) { return upperCase(a) == upperCase(b); }
 
-/* Notes of the reader on keys it applied; those that mean part of the value
-** was not used make the configuration unclean. */
-struct NoteRule {
+/* Notes of the reader on keys it applied that mean part of the value was
+** not used: these make the configuration unclean.  Other notes are only
+** remarks.  say: the check's wording, or nullptr for the reader's own. */
+struct ProblemNote {
   const char* prefix;
-  Verdict verdict;
+  const char* say;
 };
-const NoteRule kNoteRules[] = {
-    {"range rejected", Verdict::Warning},
-    {"words that are not group names", Verdict::Warning},
-    {"number outside", Verdict::Warning},
-    {"not 0 to 4", Verdict::Warning},
+const ProblemNote kProblemNotes[] = {
+    {"range rejected", nullptr},
+    {"number outside", nullptr},
+    {"not 0 to 4", "not a device number 0 to 4"},
 };
 
-Verdict judgeNote(const Observation& o) {
+/* The problem a note reports, or "" when it is a remark. */
+std::string problemInNote(const Observation& o) {
   /* -1 is how the setting itself writes "all devices". */
-  if (o.kind.family == Family::Epic && tvx::parseNumber(o.value.c_str()) == -1) return Verdict::Note;
-  for (const NoteRule& rule : kNoteRules) {
-    if (o.reason.rfind(rule.prefix, 0) == 0) return rule.verdict;
+  if (o.kind.family == Family::Epic && tvx::parseNumber(o.value.c_str()) == -1) return "";
+  for (const ProblemNote& rule : kProblemNotes) {
+    if (o.reason.rfind(rule.prefix, 0) == 0) return rule.say ? rule.say : o.reason;
   }
-  return Verdict::Note;
+  return "";
 }
 
 bool isNumberText(const std::string& value) {
@@ -489,10 +490,11 @@ Judged judge(const Observation& o, size_t sectionRank) {
   j.effect = o.effect;
   /* The check names the words a Sets value loses itself (judgeSets). */
   if (!o.reason.empty() && o.kind.family != Family::Sets) {
-    if (judgeNote(o) == Verdict::Note) {
+    std::string problem = problemInNote(o);
+    if (problem.empty()) {
       j.note(o.reason);
     } else {
-      j.problem(o.reason);
+      j.problem(problem);
     }
   }
   size_t text = o.value.find_first_not_of(" \t");
@@ -602,7 +604,7 @@ std::vector<KeyReport> keyReports(const std::string& section) {
     }
     if (reported) continue;
     if (!asked.count(wanted)) {
-      out.push_back({k.name, k.value, Verdict::Ignored, unknownKeyText(k.name)});
+      out.push_back({k.name, k.value, Verdict::Ignored, unknownKeyText(k.name), k.hasValue});
     } else if (k.value.empty()) {
       out.push_back({k.name, k.value, Verdict::Ignored,
                      "no value: an empty value reads as if the key were not there"});
@@ -651,16 +653,18 @@ std::vector<SectionReport> sectionReports(const std::string& title) {
   if (tvx::findAircraftSection(tvx::CurrentAircraft, winnerBuf)) winner = winnerBuf;
 
   std::vector<SectionReport> out;
-  std::set<std::string> seen;
+  std::map<std::string, std::string> seen;   /* upper-case name to the first */
   bool allInFile = false, defaultInFile = false;
   for (const std::string& name : names) {
     std::string wanted = upperCase(name);
     /* The reader of the file knows only the first section of a name. */
-    if (!seen.insert(wanted).second) {
+    auto first = seen.emplace(wanted, name);
+    if (!first.second) {
       bool read = false;
       for (const std::string& s : Rec->sections) read = read || sameNoCase(s, name);
       out.push_back({name, true, false, read ? Verdict::Warning : Verdict::Note,
-                     "repeated section: only the first [" + name + "] is read; these keys never are",
+                     "repeated section: only the first [" + first.first->second +
+                         "] is read; the keys here never are",
                      {}});
       continue;
     }
@@ -690,7 +694,7 @@ std::vector<SectionReport> sectionReports(const std::string& title) {
     out.push_back({"All", false, false, Verdict::Ok, "not in the file", {}});
   }
   if (!defaultInFile && winner.empty()) {
-    out.push_back({"Default", false, true, Verdict::Note,
+    out.push_back({"Default", false, false, Verdict::Note,
                    "not in the file, and no aircraft section matched the title: "
                    "nothing beyond [All] applies",
                    {}});
@@ -700,7 +704,7 @@ std::vector<SectionReport> sectionReports(const std::string& title) {
   for (const Listed& k : listSection("")) {
     if (!k.name.empty() && k.name[0] == '#') continue;
     loose.push_back({k.name, k.value, Verdict::Ignored,
-                     "before the first [section] line: never read"});
+                     "before the first [section] line: never read", k.hasValue});
   }
   if (!loose.empty()) {
     out.insert(out.begin(), SectionReport{"", true, false, Verdict::Ok,
@@ -763,6 +767,16 @@ void drivenValues(CheckResult* result) {
                      if (a.kind != b.kind) return a.kind == 'P';
                      return a.number < b.number;
                    });
+  /* Jet and propeller records share numbers: with both kinds of group
+  ** active, or an own key across them, one display shows two values. */
+  std::vector<DrivenValue>& d = result->driven;
+  for (size_t i = 0; i < d.size(); i++) {
+    for (size_t k = 0; k < d.size(); k++) {
+      if (k != i && d[k].kind == d[i].kind && d[k].number == d[i].number) {
+        d[i].source += "; shares the number with " + d[k].name;
+      }
+    }
+  }
 }
 
 void assignments(CheckResult* result) {

@@ -137,15 +137,20 @@ void writeSections(Writer& w, const CheckResult& r, bool quiet) {
     if (!headed) w.heading("Sections");
     headed = true;
     Label label = isProblem(s.verdict) ? verdictLabel(s.verdict)
+                  : !s.inFile            ? Label{"absent", ""}
                   : s.processed          ? Label{"read", "32"}
                                          : Label{"skipped", ""};
     w.row(label, sectionTitle(s), width, s.why);
   }
 }
 
+std::string keyText(const KeyReport& k) { return k.hasValue ? k.key + "=" + k.value : k.key; }
+
 void writeKeys(Writer& w, const SectionReport& s, bool quiet) {
   std::vector<std::string> names;
-  for (const KeyReport& k : s.keys) names.push_back(k.key + "=" + k.value);
+  for (const KeyReport& k : s.keys) {
+    if (!quiet || isProblem(k.verdict)) names.push_back(keyText(k));
+  }
   size_t width = std::min(nameWidth(names), static_cast<size_t>(26));
   bool headed = false;
   for (const KeyReport& k : s.keys) {
@@ -155,7 +160,7 @@ void writeKeys(Writer& w, const SectionReport& s, bool quiet) {
                                            : "Keys of " + sectionTitle(s));
     }
     headed = true;
-    w.row(verdictLabel(k.verdict), k.key + "=" + k.value, width, k.text);
+    w.row(verdictLabel(k.verdict), keyText(k), width, k.text);
   }
 }
 
@@ -178,7 +183,7 @@ void writeDriven(Writer& w, const CheckResult& r) {
   for (const DrivenValue& d : r.driven) {
     std::string label = format("%s %3d", d.kind == 'P' ? "PH" : "QP", d.number);
     std::string text = format("format %d, %s", d.format, d.source.c_str());
-    for (const std::string& part : d.parts) text += "; with " + part;
+    for (size_t i = 0; i < d.parts.size(); i++) text += (i ? ", " : "; with ") + d.parts[i];
     w.row({label.c_str(), ""}, d.name, width, text);
   }
   if (r.logOnlyRecords) {
