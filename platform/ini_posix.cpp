@@ -165,23 +165,15 @@ struct Line {
 
 constexpr uint64_t kNone = ~static_cast<uint64_t>(0);
 
-/* Read the next line and describe it.  False at the end of the file. */
-bool readLine(Source& s, Line& line) {
-  line.start = sourceOffset(s);
-  int c = nextByte(s);
-  if (c < 0) return false;
+/* Where the parts of a line are, gathered byte by byte over its content
+** (blanks are not given to it). */
+struct Shape {
   uint64_t contentStart = kNone, secondContent = kNone, lastContent = kNone;
   uint64_t closeAt = kNone, beforeClose = kNone;
   uint64_t equalsAt = kNone, nameEnd = kNone, valueStart = kNone;
   bool bracketed = false;
-  for (; c >= 0; c = nextByte(s)) {
-    uint64_t at = sourceOffset(s) - 1;
-    if (c == '\n') break;
-    if (c == '\r') {
-      if (peekByte(s) == '\n') nextByte(s);
-      break;
-    }
-    if (isBlank(static_cast<uint8_t>(c))) continue;
+
+  void take(uint8_t c, uint64_t at) {
     if (contentStart == kNone) {
       contentStart = at;
       bracketed = (c == '[');
@@ -199,29 +191,58 @@ bool readLine(Source& s, Line& line) {
     }
     lastContent = at;
   }
-  line.end = sourceOffset(s);
+};
+
+void describeLine(const Shape& sh, Line& line) {
   line.hasValue = false;
   line.value = {0, 0};
-  if (contentStart == kNone) {
+  if (sh.contentStart == kNone) {
     line.kind = kBlankLine;
-    return true;
+    return;
   }
-  if (bracketed && closeAt != kNone) {
-    /* The name's blanks are trimmed: between the "[" and the first blank
-    ** after it, and the last one before the "]". */
+  if (sh.bracketed && sh.closeAt != kNone) {
+    /* The name is trimmed: it runs from the first non-blank after the "["
+    ** to the last non-blank before the last "]". */
     line.kind = kSectionLine;
-    line.name = {secondContent, 0};
-    if (secondContent != closeAt) line.name.length = beforeClose + 1 - secondContent;
-    return true;
+    line.name = {sh.secondContent, 0};
+    if (sh.secondContent != sh.closeAt) line.name.length = sh.beforeClose + 1 - sh.secondContent;
+    return;
   }
   line.kind = kKeyLine;
-  if (equalsAt == kNone) {
-    line.name = {contentStart, lastContent + 1 - contentStart};
-    return true;
+  if (sh.equalsAt == kNone) {
+    line.name = {sh.contentStart, sh.lastContent + 1 - sh.contentStart};
+    return;
   }
-  line.name = {contentStart, nameEnd - contentStart};
+  line.name = {sh.contentStart, sh.nameEnd - sh.contentStart};
   line.hasValue = true;
-  if (valueStart != kNone) line.value = {valueStart, lastContent + 1 - valueStart};
+  if (sh.valueStart != kNone) line.value = {sh.valueStart, sh.lastContent + 1 - sh.valueStart};
+}
+
+/* Read the next line and describe it.  False at the end of the file.  The
+** bytes are taken straight from the window, a window at a time: the reader
+** passes over every byte of the file for each question. */
+bool readLine(Source& s, Line& line) {
+  line.start = sourceOffset(s);
+  if (peekByte(s) < 0) return false;
+  Shape sh;
+  for (;;) {
+    if (s.windowPos == s.windowLength && !fillWindow(s)) break;
+    const uint8_t* window = s.window;
+    uint32_t i = s.windowPos, n = s.windowLength;
+    for (; i < n; i++) {
+      uint8_t c = window[i];
+      if (c == '\n' || c == '\r') break;
+      if (!isBlank(c)) sh.take(c, s.windowStart + i);
+    }
+    s.windowPos = i;
+    if (i < n) {
+      int c = nextByte(s);
+      if (c == '\r' && peekByte(s) == '\n') nextByte(s);
+      break;
+    }
+  }
+  line.end = sourceOffset(s);
+  describeLine(sh, line);
   return true;
 }
 
