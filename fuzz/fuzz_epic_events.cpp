@@ -22,7 +22,8 @@
 **   bit 2: events of device 1 follow: a count byte and 8 bytes each
 **   bit 3: events of device 2 follow, likewise
 **   bit 4: the clock jumps by 4 bytes of milliseconds
-**   bit 5: the title changes (the module initialises again)
+**   bit 5: the title changes (the module initialises again; at most twice
+**          per input, since an initialisation costs more than all cycles)
 **
 ** After each record a cycle runs; at the end the module is stopped.
 */
@@ -55,6 +56,7 @@ const char* const kVariants[kFolders] = {
 };
 
 constexpr int kMaxCycles = 64;
+constexpr int kMaxTitleChanges = 2;
 
 void readJoystick(Input& in) {
   JoystickState& s = H.joy[in.u8() % kJoysticks];
@@ -97,6 +99,7 @@ void epicEventsRun(const uint8_t* data, size_t size) {
   fuzzHostReset(in.u8() % kFolders);
   const uint8_t titles[2][8] = {{'C', 'u', 'b'}, {'B', 'e', 'a', 'v', 'e', 'r'}};
   int title = 0;
+  int titleChanges = 0;
   fuzzHostSetTitle(titles[0], 3);
   fuzzHostStart();
   for (int cycle = 0; in.more() && cycle < kMaxCycles; cycle++) {
@@ -106,7 +109,7 @@ void epicEventsRun(const uint8_t* data, size_t size) {
     if (c & 0x04) queueEvents(in, 1);
     if (c & 0x08) queueEvents(in, 2);
     if (c & 0x10) H.clock += in.u32();
-    if (c & 0x20) {
+    if ((c & 0x20) && titleChanges++ < kMaxTitleChanges) {
       title ^= 1;
       fuzzHostSetTitle(titles[title], strlen(reinterpret_cast<const char*>(titles[title])));
     }

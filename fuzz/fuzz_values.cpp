@@ -19,7 +19,8 @@
 **      module reads (another value: two bytes of offset follow), 2 bytes
 **   2  word of the primary area, likewise
 **   3  run a cycle
-**   4  new title: one byte of length and its bytes
+**   4  new title: one byte of length and its bytes (the module initialises
+**      again; from the third one on in an input only the bytes are read)
 **   5  identity text: one byte choosing the variable, one byte (even: the
 **      4 text bytes follow; odd: the address is null)
 **   6  the clock jumps: 4 bytes of milliseconds
@@ -98,6 +99,7 @@ uint32_t pickOffset(Input& in, const uint32_t* list, int count) {
 }
 
 constexpr int kMaxCycles = 48;
+constexpr int kMaxTitleChanges = 2;
 
 }  // namespace
 
@@ -123,6 +125,7 @@ void valuesRun(const uint8_t* data, size_t size) {
 
   fuzzHostStart();
   int cycles = 0;
+  int titleChanges = 0;
   while (in.more() && cycles < kMaxCycles) {
     switch (in.u8() % 8) {
       case 0: {
@@ -148,7 +151,7 @@ void valuesRun(const uint8_t* data, size_t size) {
         break;
       case 4:
         n = in.bytes(title, in.u8());
-        fuzzHostSetTitle(title, n);
+        if (titleChanges++ < kMaxTitleChanges) fuzzHostSetTitle(title, n);
         break;
       case 5: {
         uint32_t token = fuzzHostTextToken(in.u8());

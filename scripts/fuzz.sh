@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Fuzzing: builds the libFuzzer targets with clang into build/fuzz and runs
+# them (fuzz/README.md).
+#
+#   scripts/fuzz.sh                      every target for 20 s (the test command)
+#   scripts/fuzz.sh --long [SECONDS]     a campaign: every target SECONDS long
+#                                        (default 3600), one after the other
+#   scripts/fuzz.sh [...] TARGET...      only these targets (fuzz_config, ...)
+#
+# Each run starts from the seed corpus in fuzz/corpus/<target> and the inputs
+# that once failed, fuzz/regressions/<target>; what it learns goes to
+# build/fuzz/corpus/<target>, which later runs reuse.  A finding (crash,
+# sanitizer report, broken promise of the fuzz host, time-out, leak, memory
+# blow-up) leaves its input in build/fuzz/findings/<target>/ and makes the
+# script exit with status 1 after the other targets have run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=${JOBS:-2}
+
+seconds=20
+if [[ ${1:-} == --long ]]; then
+  shift
+  seconds=3600
+  if [[ ${1:-} =~ ^[0-9]+$ ]]; then
+    seconds=$1
+    shift
+  fi
+fi
+targets=("$@")
+if [[ ${#targets[@]} -eq 0 ]]; then
+  targets=(fuzz_config fuzz_epic_events fuzz_values fuzz_scenario)
+fi
+
+out=$root/build/fuzz
+echo "== build the fuzz targets (clang, coverage, ASan, UBSan) into build/fuzz"
+CC=clang CXX=clang++ cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTARVEX_FUZZ=ON -DTARVEX_TESTS=OFF -DTARVEX_WINDOWS=OFF >/dev/null
+cmake --build "$out" --target fuzz -j"$jobs"
+
+# Words of the configuration for its target: keys, section names, the
+# catalogue's variable, event, action and group names.
+dict=$out/config.dict
+{
+  for w in '[All]' '[Default]' Sets= Log= LogVMCP= VMCP= LogButtons= PanelId= \
+      MaxScanFrequency= EPIC= AxisReads= LocInterceptZone= GsInterceptZone= \
+      NavInterceptRadial= NavInterceptCourse= KOVREL_READ_ KOVREL_WRITE_ Mouse \
+      MouseScale scale JOY ENQ ALL; do
+    printf '"%s"\n' "$w"
+  done
+  tail -n +2 catalog/testdata/tokens.csv | cut -d, -f2
+  tail -n +2 catalog/testdata/events.csv | cut -d, -f3
+  tail -n +2 catalog/testdata/buttons.csv | cut -d, -f5
+  tail -n +2 catalog/testdata/groups.csv | cut -d, -f2
+} | grep -v '^$' | sed -e 's/^\([^"].*\)$/"\1"/' | sort -u >"$dict"
+
+# Per-target options: the configuration target may grow past the 31999
+# characters of the section list.
+options_of() {
+  case $1 in
+    fuzz_config) echo "-dict=$dict -max_len=40000" ;;
+    *) echo "" ;;
+  esac
+}
+
+failed=()
+for t in "${targets[@]}"; do
+  bin=$out/bin/$t
+  if [[ ! -x $bin ]]; then
+    echo "no such fuzz target: $t" >&2
+    exit 2
+  fi
+  corpus=$out/corpus/$t
+  findings=$out/findings/$t
+  mkdir -p "$corpus" "$findings"
+  seeds=("fuzz/corpus/$t")
+  [[ -d fuzz/regressions/$t ]] && seeds+=("fuzz/regressions/$t")
+  log=$out/$t.log
+  echo "== $t: ${seconds} s (log: build/fuzz/$t.log)"
+  # shellcheck disable=SC2046
+  if "$bin" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="$findings/" $(options_of "$t") \
+      "$corpus" "${seeds[@]}" >"$log" 2>&1; then
+    grep -E '^stat::number_of_executed_units|^#[0-9]+ +DONE' "$log" | tail -2 || true
+  else
+    failed+=("$t")
+    tail -n 60 "$log"
+    echo "!! $t found a fault; its input is in build/fuzz/findings/$t/" >&2
+  fi
+done
+
+if [[ ${#failed[@]} -gt 0 ]]; then
+  echo "fuzzing found faults in: ${failed[*]}" >&2
+  exit 1
+fi
+echo "== fuzzing: no findings"
