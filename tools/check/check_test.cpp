@@ -106,7 +106,6 @@ std::vector<Entry> rowsFor(const std::vector<Entry>& all, const std::string& hea
   return out;
 }
 
-std::string configPath(const TestHost& h) { return h.configPath(); }
 
 std::string fileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -177,7 +176,7 @@ const Expected kMistakeRows[] = {
 TEST(ConfigCheck, ExplainsEachMistakeOnItsOwnRowAndExitsOne) {
   TestHost h;
   h.writeConfig(kMistakes);
-  Outcome r = check({configPath(h), kTitle});
+  Outcome r = check({h.configPath(), kTitle});
   EXPECT_EQ(r.status, tvxcheck::kExitIgnored);
   std::vector<Entry> all = entries(r.out);
   for (const Expected& e : kMistakeRows) {
@@ -206,7 +205,7 @@ TEST(ConfigCheck, ExplainsEachMistakeOnItsOwnRowAndExitsOne) {
 TEST(ConfigCheck, ReportFitsEightyColumnsWithoutColour) {
   TestHost h;
   h.writeConfig(kMistakes);
-  Outcome r = check({configPath(h), kTitle});
+  Outcome r = check({h.configPath(), kTitle});
   for (const std::string& l : lines(r.out)) {
     EXPECT_LE(l.size(), 80u) << l;
     EXPECT_EQ(l.find('\x1b'), std::string::npos) << l;
@@ -216,8 +215,8 @@ TEST(ConfigCheck, ReportFitsEightyColumnsWithoutColour) {
 TEST(ConfigCheck, QuietShowsOnlyTheProblems) {
   TestHost h;
   h.writeConfig(kMistakes);
-  Outcome full = check({configPath(h), kTitle});
-  Outcome quiet = check({"--quiet", configPath(h), kTitle});
+  Outcome full = check({h.configPath(), kTitle});
+  Outcome quiet = check({"--quiet", h.configPath(), kTitle});
   EXPECT_EQ(quiet.status, full.status);
   std::vector<Entry> all = entries(quiet.out);
   EXPECT_EQ(all.size(), sizeof kMistakeRows / sizeof kMistakeRows[0]) << quiet.out;
@@ -247,7 +246,7 @@ const char kClean[] =
 TEST(ConfigCheck, CleanConfigurationExitsZeroAndListsWhatItDrives) {
   TestHost h;
   h.writeConfig(kClean);
-  Outcome r = check({configPath(h), kTitle});
+  Outcome r = check({h.configPath(), kTitle});
   EXPECT_EQ(r.status, tvxcheck::kExitClean) << r.out;
   EXPECT_NE(r.out.find("Result: clean"), std::string::npos);
   EXPECT_NE(r.out.find("Active groups 0xA0000424"), std::string::npos) << r.out;
@@ -287,7 +286,7 @@ TEST(ConfigCheck, NamesOutputsThatShareANumber) {
   TestHost h;
   /* The propeller group's engine-1 RPM and the jet N1 both drive PH 100. */
   h.writeConfig("[Default]\nSets=2PROP\nENGINE1_N1_RPM=1\n");
-  Outcome r = check({configPath(h), kTitle});
+  Outcome r = check({h.configPath(), kTitle});
   EXPECT_EQ(r.status, tvxcheck::kExitClean);
   std::vector<Entry> all = entries(r.out);
   const Expected kRows[] = {
@@ -332,7 +331,7 @@ TEST(ConfigCheck, SaysWhichSectionsAreReadAndWhyOthersAreNot) {
   for (const Case& c : cases) {
     TestHost h;
     h.writeConfig(kSections);
-    Outcome r = check({configPath(h), c.title});
+    Outcome r = check({h.configPath(), c.title});
     std::vector<Entry> rows = rowsFor(entries(r.out), std::string(c.section) + " ");
     ASSERT_EQ(rows.size(), 1u) << c.title << " " << c.section << "\n" << r.out;
     EXPECT_EQ(rows[0].label, c.label) << c.title << " " << c.section;
@@ -341,7 +340,7 @@ TEST(ConfigCheck, SaysWhichSectionsAreReadAndWhyOthersAreNot) {
   /* Keys of a section that is not read are not listed. */
   TestHost h;
   h.writeConfig(kSections);
-  Outcome r = check({configPath(h), "Trainer 172-800 Sport"});
+  Outcome r = check({h.configPath(), "Trainer 172-800 Sport"});
   EXPECT_NE(r.out.find("Keys of [172-800]"), std::string::npos);
   EXPECT_EQ(r.out.find("Keys of [172]"), std::string::npos);
   EXPECT_EQ(r.out.find("Keys of [Default]"), std::string::npos);
@@ -356,8 +355,8 @@ TEST(ConfigCheck, LeavesTheFileAsItWasWhereTheModuleWouldDeleteKeys) {
       "[Default]\r\nMouse63=1\r\n"
       "[Other]\r\nMouse5=1\r\n";
   h.writeConfig(cfg);
-  Outcome r = check({configPath(h), "Cessna"});
-  EXPECT_EQ(fileBytes(configPath(h)), cfg);
+  Outcome r = check({h.configPath(), "Cessna"});
+  EXPECT_EQ(fileBytes(h.configPath()), cfg);
   std::vector<Entry> all = entries(r.out);
   for (const char* head : {"Mouse1=2", "MouseScale=3", "Mouse63=1"}) {
     std::vector<Entry> rows = rowsFor(all, head);
@@ -418,7 +417,7 @@ TEST(ConfigCheck, ProgramExitStatusReachesTheShell) {
     int status;
   };
   const Case cases[] = {
-      {configPath(h), tvxcheck::kExitClean},
+      {h.configPath(), tvxcheck::kExitClean},
       {h.dir + "/no-such.cfg", tvxcheck::kExitUsage},
   };
   for (const Case& c : cases) {
@@ -428,7 +427,7 @@ TEST(ConfigCheck, ProgramExitStatusReachesTheShell) {
     EXPECT_EQ(WEXITSTATUS(raw), c.status) << command;
   }
   h.writeConfig(kMistakes);
-  std::string command = std::string(bin) + "/tarvex-check '" + configPath(h) + "' '" + kTitle + "' >/dev/null 2>&1";
+  std::string command = std::string(bin) + "/tarvex-check '" + h.configPath() + "' '" + kTitle + "' >/dev/null 2>&1";
   int raw = std::system(command.c_str());
   EXPECT_EQ(WEXITSTATUS(raw), tvxcheck::kExitIgnored);
 }
