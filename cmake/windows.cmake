@@ -19,7 +19,7 @@ foreach(arch x86_64 i686)
   endif()
   find_program(TVX_MINGW_${arch}_CXX NAMES ${arch}-w64-mingw32-g++-posix ${arch}-w64-mingw32-g++)
   if(NOT TVX_MINGW_${arch}_CXX)
-    message(STATUS "Windows ${dir} build skipped: ${arch}-w64-mingw32-g++ not found "
+    message(NOTICE "Windows ${dir} build skipped: ${arch}-w64-mingw32-g++ not found "
                    "(Debian package g++-mingw-w64-${arch})")
     continue()
   endif()

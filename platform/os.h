@@ -8,8 +8,8 @@
 ** osInstall() to replace the clock and the sleep, or to make any call fail;
 ** osInstall(nullptr) puts the platform's table back.
 **
-** Nothing here allocates on the heap except the INI rewrite of a key
-** deletion, which runs at initialisation only.
+** Nothing here allocates on the heap: the POSIX INI reader streams the file
+** through a fixed buffer, and a key deletion copies it the same way.
 */
 #pragma once
 #include <cstdint>
