@@ -6,7 +6,10 @@
 ** in it splits it into the title at start and the title the host switches
 ** to later, which makes the module initialise again.  Everything after the
 ** first LF is TARVEX5.cfg, byte for byte, read by the platform's own
-** configuration reader.
+** configuration reader.  Within one input a question the reader has
+** answered is not asked again until the file changes (a key deletion
+** rewrites it): the re-initialisation asks the same thousands of questions
+** of the same file, and the reader is what takes the time.
 **
 ** The cockpit around it is always the same and busy enough that whatever
 ** the configuration switches on has something to do: every simulator
@@ -56,7 +59,10 @@ void queueCardEvents(uint8_t data) {
 
 }  // namespace
 
-void configInit() { fuzzHostInit("config"); }
+void configInit() {
+  fuzzHostInit("config");
+  fuzzHostRememberProfile(true);
+}
 
 void configRun(const uint8_t* data, size_t size) {
   const uint8_t* lf = static_cast<const uint8_t*>(memchr(data, '\n', size));

@@ -24,3 +24,9 @@ cmake --build build/asan -j"$jobs"
 echo "== tests under the sanitizers"
 (cd build/asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j"$jobs" -LE nosan)
+
+# ---- fuzzing (fuzz/README.md) ------------------------------------------------
+# A short run of every fuzz target (20 s each); any finding fails the test.
+echo "== fuzz targets, short runs"
+scripts/fuzz.sh
+# ---- end of fuzzing ------------------------------------------------------------
