@@ -155,6 +155,7 @@ void stopModule() {
 }
 
 void resetModuleState() {
+  osResetState();
   catalogResetState();
   hostResetState();
   logResetState();

@@ -1,5 +1,7 @@
 # Sources of the module in frame/.
-target_sources(tarvex_core PRIVATE ${CMAKE_SOURCE_DIR}/frame/placeholders.cpp)
-target_sources(tarvex_core PRIVATE ${CMAKE_SOURCE_DIR}/frame/log.cpp)
-target_sources(tarvex_core PRIVATE ${CMAKE_SOURCE_DIR}/frame/module.cpp)
-target_sources(tarvex_core PRIVATE ${CMAKE_SOURCE_DIR}/frame/exports.cpp)
+target_sources(tarvex_core PRIVATE
+  ${CMAKE_SOURCE_DIR}/frame/log.cpp
+  ${CMAKE_SOURCE_DIR}/frame/module.cpp
+  ${CMAKE_SOURCE_DIR}/frame/exports.cpp
+  ${CMAKE_SOURCE_DIR}/frame/cycle.cpp
+  ${CMAKE_SOURCE_DIR}/frame/compute.cpp)
