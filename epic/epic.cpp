@@ -32,22 +32,6 @@ int32_t EpicAxisPrevious[16][7];
 
 namespace {
 
-/* The vendor library uses __stdcall on 32-bit Windows; everywhere else the
-** platform's one C convention applies. */
-#if defined(_WIN32) && !defined(_WIN64)
-#define TVX_EPICCALL __stdcall
-#else
-#define TVX_EPICCALL
-#endif
-
-using OpenDeviceFn = int32_t(TVX_EPICCALL*)(int32_t number);
-using CloseDeviceFn = int32_t(TVX_EPICCALL*)(int32_t handle);
-using SendQpFn = int32_t(TVX_EPICCALL*)(int32_t handle, int32_t qp);
-using SendPhFn = int32_t(TVX_EPICCALL*)(int32_t handle, int32_t ph, int32_t b0,
-                                         int32_t b1, int32_t b2, int32_t b3);
-using GetDataFn = int32_t(TVX_EPICCALL*)(int32_t handle);
-using GetEventFn = int32_t(TVX_EPICCALL*)(int32_t handle, uint8_t* event8);
-
 /* The six exports, bound in this order.  ELF reserves "@" for symbol
 ** versions, so the POSIX library carries the plain names. */
 enum EpicExport { kOpenDevice, kCloseDevice, kSendQp, kSendPh, kGetData, kGetEvent, kExportCount };

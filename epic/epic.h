@@ -6,6 +6,22 @@
 
 namespace tvx {
 
+/* The vendor library's functions.  It uses __stdcall on 32-bit Windows;
+** everywhere else the platform's one C convention applies. */
+#if defined(_WIN32) && !defined(_WIN64)
+#define TVX_EPICCALL __stdcall
+#else
+#define TVX_EPICCALL
+#endif
+
+using OpenDeviceFn = int32_t(TVX_EPICCALL*)(int32_t number);
+using CloseDeviceFn = int32_t(TVX_EPICCALL*)(int32_t handle);
+using SendQpFn = int32_t(TVX_EPICCALL*)(int32_t handle, int32_t qp);
+using SendPhFn = int32_t(TVX_EPICCALL*)(int32_t handle, int32_t ph, int32_t b0,
+                                         int32_t b1, int32_t b2, int32_t b3);
+using GetDataFn = int32_t(TVX_EPICCALL*)(int32_t handle);
+using GetEventFn = int32_t(TVX_EPICCALL*)(int32_t handle, uint8_t* event8);
+
 inline constexpr int kDeviceSlots = 5;
 inline constexpr uint32_t kOutputSize = 32;
 inline constexpr uint32_t kOutputTimeoutMs = 500;

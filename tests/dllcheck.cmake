@@ -37,3 +37,11 @@ if(TVX_MINGW_i686_CXX)
     COMMAND sh ${tvx_dllcheck} module i686-w64-mingw32-objdump ${CMAKE_BINARY_DIR}/win32/bin/EPICIO.DLL)
   set_tests_properties(dllcheck_rejects_other_exports PROPERTIES WILL_FAIL ON)
 endif()
+
+# The calling convention of each external function, as the module declares
+# it, checked by the 32-bit compiler (tests/windows/callconv.cpp).
+if(TVX_MINGW_i686_CXX)
+  add_test(NAME callconv_win32
+    COMMAND ${TVX_MINGW_i686_CXX} -std=c++20 -fsyntax-only -I${CMAKE_SOURCE_DIR}
+      ${CMAKE_SOURCE_DIR}/tests/windows/callconv.cpp)
+endif()
