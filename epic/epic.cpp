@@ -58,6 +58,10 @@ constexpr uint8_t kPhMarker = 0x10;
 constexpr uint32_t kQpSize = 2;
 constexpr uint32_t kPhSize = 6;
 
+/* Events read from one device per readEpicEvents call.  Far above what a
+** card reports between two host cycles. */
+constexpr uint32_t kEventsPerRead = 256;
+
 /* Axis table fields. */
 enum AxisField { kX, kY, kR, kZ, kU, kV, kPov };
 
@@ -230,10 +234,12 @@ void logEvent(int slot, const uint8_t event[8]) {
              static_cast<unsigned>(event[7]));
 }
 
-/* Read every waiting event of one device. */
+/* Read the waiting events of one device, at most kEventsPerRead of them:
+** a library that never reports "no event" must not hold the host's thread
+** for good.  A longer backlog is simply read on by the next calls. */
 void readDeviceEvents(int slot) {
   uint8_t event[8];
-  for (;;) {
+  for (uint32_t n = 0; n < kEventsPerRead; n++) {
     std::memset(event, 0, sizeof event);
     if (getEventFn()(DeviceHandles[slot], event) != 0) return;
     if (Log > 1) logEvent(slot, event);

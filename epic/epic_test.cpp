@@ -498,6 +498,68 @@ TEST(EpicLink, EventReadKeepsThePreviousTableEvenWithoutALibrary) {
   EXPECT_EQ(tvx::EpicAxisPrevious[6][2], 50);
 }
 
+/* A backlog larger than one read's share is taken in order over the next
+** reads; the other device is read in full meanwhile. */
+TEST(EpicLink, EventReadTakesAtMost256EventsPerDeviceAndCall) {
+  Link k;
+  k.present({1, 2});
+  ASSERT_EQ(tvx::openEpic(-1), 1);
+  for (int i = 1; i <= 300; i++) {   /* joystick 0 U, data 1..300 */
+    k.host.cardEvents[handleOf(1)].push_back(
+        {0, 0xA1, 0x30, static_cast<uint8_t>(i & 0xFF), static_cast<uint8_t>(i >> 8), 0, 0, 0});
+  }
+  for (int i = 1; i <= 3; i++) {     /* joystick 1 U, data 1..3 */
+    k.host.cardEvents[handleOf(2)].push_back({0, 0xA1, 0x32, static_cast<uint8_t>(i), 0, 0, 0, 0});
+  }
+  struct Read {
+    size_t left1, left2;     /* events still waiting afterwards */
+    int32_t u0, u1;
+  } reads[] = {{44, 0, 256, 3}, {0, 0, 300, 3}};
+  for (const Read& r : reads) {
+    tvx::readEpicEvents();
+    EXPECT_EQ(k.host.cardEvents[handleOf(1)].size(), r.left1);
+    EXPECT_EQ(k.host.cardEvents[handleOf(2)].size(), r.left2);
+    EXPECT_EQ(tvx::EpicAxisTable[0][4], r.u0);
+    EXPECT_EQ(tvx::EpicAxisTable[1][4], r.u1);
+  }
+  EXPECT_EQ(tvx::EpicAxisPrevious[0][4], 256);
+}
+
+/* A library that reports an event on every call. */
+int EndlessEventCalls;
+int32_t endlessGetEvent(int32_t, uint8_t* event8) {
+  /* Far past any cap: a reader without one fails here instead of hanging. */
+  if (++EndlessEventCalls > 100000) return 1;
+  /* Joystick 0's hat, the call's number as data. */
+  const uint8_t ev[8] = {0,    0xA3, 0x30, static_cast<uint8_t>(EndlessEventCalls),
+                         static_cast<uint8_t>(EndlessEventCalls >> 8), 0, 0, 0};
+  std::memcpy(event8, ev, 8);
+  return 0;
+}
+void* (*CardSymbol)(tvx::OsLibrary, const char*);
+void* endlessCardSymbol(tvx::OsLibrary lib, const char* name) {
+  if (std::strstr(name, "GetEvent")) return reinterpret_cast<void*>(&endlessGetEvent);
+  return CardSymbol(lib, name);
+}
+
+TEST(EpicLink, ALibraryThatNeverRunsDryDoesNotHoldUpTheCycle) {
+  TestHost host;
+  host.devicePresent[2] = true;      /* USB0 and USB1 */
+  host.writeConfig("[Default]\r\nHEADING_BUG_SET=P0\r\n");
+  CardSymbol = host.methods.librarySymbol;
+  host.methods.librarySymbol = endlessCardSymbol;
+  tvx::osInstall(&host.methods);
+  EndlessEventCalls = 0;
+  host.start();
+  host.cycle();
+  EXPECT_EQ(EndlessEventCalls, 2 * 256);
+  host.cycle();
+  EXPECT_EQ(EndlessEventCalls, 4 * 256);
+  EXPECT_EQ(host.events, (std::vector<std::pair<int32_t, int32_t>>{{0x101FA, 512},
+                                                                   {0x101FA, 1024}}))
+      << "each cycle passes on the hat value the last event read left";
+}
+
 TEST(EpicLink, ResetReturnsToTheUnloadedState) {
   Link k;
   k.present({1});
