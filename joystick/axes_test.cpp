@@ -366,6 +366,55 @@ TEST_F(Axes, WindowsOnlyEventsIgnoreTheCard) {
   EXPECT_TRUE(host.events.empty());
 }
 
+/* One axis fed by both sources over three calls: the joystick moves in
+** every call, the card reports a value in the second only. */
+struct SourceCase {
+  int32_t axisReads;
+  int joystickReads;
+  std::vector<int32_t> sent;
+  const char* lastLine;     /* the last line about the axis */
+};
+std::ostream& operator<<(std::ostream& o, const SourceCase& c) {
+  return o << "AxisReads " << c.axisReads;
+}
+
+class EventSources : public Axes, public ::testing::WithParamInterface<SourceCase> {};
+
+TEST_P(EventSources, FollowAxisReads) {
+  const SourceCase& c = GetParam();
+  tvx::Log = 1;
+  tvx::AxisReads = c.axisReads;
+  tvx::EventDef& row = event("GEAR_SET");
+  assignEvent(row, 0, 0);          /* X0 */
+  joystick(0, readingWith(1, 100));
+  epicQuiet();
+  tvx::ReadAxisEvents();
+  host.joy[0].dwXpos = 200;
+  epicValue(0, 0, 77);
+  tvx::ReadAxisEvents();
+  host.joy[0].dwXpos = 300;
+  epicQuiet();
+  tvx::ReadAxisEvents();
+
+  std::vector<int32_t> sent;
+  for (const auto& e : host.events) {
+    EXPECT_EQ(e.first, row.eventId);
+    sent.push_back(e.second);
+  }
+  EXPECT_EQ(sent, c.sent);
+  EXPECT_EQ(JoyCounter::calls[0], c.joystickReads);
+  ASSERT_FALSE(joytest::lines(host).empty());
+  EXPECT_EQ(joytest::lines(host).back(), c.lastLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EventSources,
+    ::testing::Values(
+        SourceCase{1, 3, {200, 300}, "T Joy 0 Axis X: GEAR_SET = 0000 -> 012C"},
+        SourceCase{0, 0, {77}, "T SetJoy 0 Axis X: GEAR_SET = 0000 -> 004D"},
+        /* the joystick's line shows as old value what the card's pass sent */
+        SourceCase{-1, 3, {200, 77, 300}, "T Joy 0 Axis X: GEAR_SET = 004D -> 012C"}));
+
 /* ---- host writes ------------------------------------------------------------------ */
 
 struct WriteCase {
