@@ -3,10 +3,12 @@
 ** whose assignments are set directly (as the configuration reader would).
 */
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 
 #include "config/assign.h"
 #include "config/settings.h"
+#include "epic/epic.h"
 #include "frame/module.h"
 #include "host/host.h"
 #include "joystick/joystick.h"
@@ -237,6 +239,40 @@ TEST_F(ButtonScan, LogMinusThreeLinesEveryChangedJoystick) {
             (std::vector<std::string>{"T Button change detected: J0 now=00000001",
                                       "T Button change detected: J2 now=00000003",
                                       "T Button change detected: J2 now=00000000"}));
+}
+
+/* Which action lines each pair of log settings lets through: the reset and
+** the axis actions log with either setting, the MCP bits with LogVMCP only. */
+TEST_F(ButtonScan, ActionLinesFollowLogAndLogVmcp) {
+  struct Case {
+    int32_t log, logVmcp;
+    int reset, mcp, axis;
+  } cases[] = {{0, 0, 0, 0, 0}, {1, 0, 1, 0, 1}, {0, 1, 1, 1, 1}, {2, 1, 1, 1, 1}};
+  tvx::VmcpMode = -1;
+  tvx::AxisReads = 0;
+  host.setOffsetWord(0x0500, 1);
+  assign("RESEND", 5);
+  assign("MCP_SPDBTN", 5);
+  action("MCP_IAS_VAR").assignment = 0x001;     /* joystick 0, X */
+  int32_t speed = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "Log " << c.log << " LogVMCP " << c.logVmcp);
+    tvx::Log = c.log;
+    tvx::LogVMCP = c.logVmcp;
+    int before[3] = {count(host, "T ButtonAction 'RESEND' (RESET) actioned"),
+                     count(host, "T ButtonAction 'MCP_SPDBTN' (MCP) actioned"),
+                     static_cast<int>(linesStarting(host, "T AxisAction 'MCP_IAS_VAR'").size())};
+    EXPECT_EQ(press(0, 5), 1);
+    release(0, 5);
+    std::memcpy(tvx::EpicAxisPrevious, tvx::EpicAxisTable, sizeof tvx::EpicAxisTable);
+    tvx::EpicAxisTable[0][0] = ++speed;
+    tvx::ReadAxisActions();
+    EXPECT_EQ(host.primaryWordAt(0x5406), speed);
+    EXPECT_EQ(count(host, "T ButtonAction 'RESEND' (RESET) actioned") - before[0], c.reset);
+    EXPECT_EQ(count(host, "T ButtonAction 'MCP_SPDBTN' (MCP) actioned") - before[1], c.mcp);
+    EXPECT_EQ(static_cast<int>(linesStarting(host, "T AxisAction 'MCP_IAS_VAR'").size()) -
+                  before[2], c.axis);
+  }
 }
 
 /* ---- missing host pieces -------------------------------------------------- */
