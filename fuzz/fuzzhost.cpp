@@ -309,8 +309,9 @@ struct Answer {
   uint32_t length;
   uint32_t result;
 };
-constexpr uint32_t kAnswerSlots = 1u << 14;
+constexpr uint32_t kAnswerSlots = 1u << 15;
 Answer Answers[kAnswerSlots];
+uint32_t AnswerCount = 0;
 std::vector<char> AnswerBytes;
 
 /* A multiplicative hash over 8-byte words.  It runs thousands of times per
@@ -362,7 +363,15 @@ Answer& slotOf(uint64_t question) {
 
 void forgetAnswers() {
   memset(Answers, 0, sizeof Answers);
+  AnswerCount = 0;
   AnswerBytes.clear();
+}
+
+/* The slot of a new question; the table starts over before it gets full. */
+Answer& newSlotOf(uint64_t question) {
+  if (AnswerCount >= kAnswerSlots / 2) forgetAnswers();
+  AnswerCount++;
+  return slotOf(question);
 }
 
 /* Ask the platform reader once; give the same answer from then on.  A list
@@ -377,7 +386,8 @@ uint32_t remembered(uint64_t question, char* out, uint32_t size, uint32_t nuls, 
   }
   uint32_t result = ask();
   uint32_t kept = size == 0 ? 0 : (result + nuls < size ? result + nuls : size);
-  a = {question, static_cast<uint32_t>(AnswerBytes.size()), kept, result};
+  Answer& fresh = newSlotOf(question);
+  fresh = {question, static_cast<uint32_t>(AnswerBytes.size()), kept, result};
   AnswerBytes.insert(AnswerBytes.end(), out, out + kept);
   return result;
 }
@@ -403,14 +413,14 @@ uint32_t osProfileSectionNames(char* out, uint32_t size, const char* path) {
 
 int osProfileDeleteKey(const char* section, const char* key, const char* path) {
   if (!Remember) return tvx::osPlatform().profileDeleteKey(section, key, path);
-  Answer& a = slotOf(questionOf('D', section, key, 0, path));
-  if (a.question) return 0;
+  uint64_t question = questionOf('D', section, key, 0, path);
+  if (slotOf(question).question) return 0;
   int deleted = tvx::osPlatform().profileDeleteKey(section, key, path);
   /* A rewritten file answers differently from now on. */
   if (deleted) {
     forgetAnswers();
   } else {
-    a = {questionOf('D', section, key, 0, path), 0, 0, 0};
+    newSlotOf(question) = {question, 0, 0, 0};
   }
   return deleted;
 }
