@@ -5,6 +5,7 @@
 */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -342,6 +343,95 @@ TEST_F(CycleTest, HostWordsDecideInVmcpMode) {
   host.setOffsetWord(0x04E0, 251);
   runCycle();
   EXPECT_EQ(ph(17), (DataList{{51, 2, 0xFB, 0x00}}));
+}
+
+/* The intercept indicators have a computed value, but in Varnel MCP mode
+** they show the panel's own lamps: bits of the word at 0x0504 (VOR lock in
+** the low nibble matching 3, GS lock in the next nibble matching 1, LOC lock
+** in the low nibble matching 4). */
+TEST(CycleIndicators, HostWordReplacesTheComputationInVmcpMode) {
+  struct Case {
+    const char* settings;
+    uint16_t lamps;
+    std::vector<int32_t> qps;     /* QP 124 to 129 sent by the first cycle */
+  };
+  const Case cases[] = {
+      {"", 0x0013, {124, 126, 128}},
+      {"VMCP=1\r\n", 0x0013, {125, 127, 128}},
+      {"VMCP=1\r\n", 0x0004, {124, 126, 129}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.settings) + std::to_string(c.lamps));
+    tvxtest::TestHost host;
+    host.setOffsetWord(0x0500, 1);
+    host.setOffsetWord(0x0504, c.lamps);
+    host.writeConfig(std::string("[Default]\r\nLog=1\r\n") + c.settings);
+    host.start();
+    host.cycle();
+    std::vector<int32_t> sent;
+    for (int32_t q : host.qpsSent(kHandle)) {
+      if (q >= 124 && q <= 129) sent.push_back(q);
+    }
+    EXPECT_EQ(sent, c.qps);
+  }
+}
+
+TEST_F(CycleTest, IndicatorLampsChangeOnlyWhatMoved) {
+  host.setOffsetWord(0x0500, 1);
+  host.setOffsetWord(0x0504, 0x0013);
+  start("VMCP=1\r\nLog=1\r\n");
+  runCycle();
+  EXPECT_TRUE(has(newLines(), "T QP125 sent, vmcp val=1 [0x0001] VMCP VOR Lock"));
+  host.setOffsetWord(0x0504, 0x0014);  /* VOR lock off, LOC lock on, GS unchanged */
+  runCycle();
+  EXPECT_EQ(qps(), (std::vector<int32_t>{124, 129}));
+  runCycle();
+  EXPECT_TRUE(qps().empty());
+}
+
+/* ---- radio-gated displays ------------------------------------------------------ */
+
+TEST_F(CycleTest, GatedDisplaysFollowTheSignalStrength) {
+  host.setSim(49, 30.0);               /* VOR1 signal too weak for digits */
+  host.setSim(31, 12.0);               /* DME1 distance: 120 tenths */
+  start("Sets=NAV\r\n");
+  runCycle();
+  EXPECT_EQ(ph(6), (DataList{{0xFF, 0, 120, 0}}));
+  runCycle();
+  EXPECT_TRUE(ph(6).empty());
+
+  host.setSim(49, 80.0);               /* the distance itself does not change */
+  runCycle();
+  EXPECT_EQ(ph(40), (DataList{{80, 0, 80, 0}}));
+  EXPECT_EQ(ph(6), (DataList{{20, 1, 120, 0}}));
+  runCycle();
+  EXPECT_TRUE(ph(6).empty());
+}
+
+/* ---- log levels --------------------------------------------------------------- */
+
+TEST_F(CycleTest, LogZeroWritesNoCycleLines) {
+  host.setSimRaw(23, 0x2345);
+  host.setOffsetWord(0x3000, 77);
+  start("RESEND=5\r\nPanelId=1234\r\nKOVREL_READ_3=45,2,3000\r\n");
+  host.cardCalls.clear();
+  host.cycle(2);
+  host.buttons[0] = 1u << 5;
+  host.cycle(12);                      /* QP 102 ten cycles after the Resend */
+  EXPECT_EQ(ph(0), (DataList{{34, 12, 0xD2, 0x04}}));
+  EXPECT_EQ(ph(1).size(), 2u) << "the first pass and the Resend";
+  EXPECT_EQ(ph(45), (DataList{{77, 0, 77, 0}}));
+  std::vector<int32_t> all = qps();
+  EXPECT_EQ(std::count(all.begin(), all.end(), 102), 1);
+  EXPECT_EQ(newLines(), Lines{}) << "no value, Resend, panel, host-read or QP 102 lines";
+}
+
+TEST_F(CycleTest, ButtonTraceScansWithoutAssignments) {
+  start("LogButtons=1\r\n");
+  runCycle();
+  host.buttons[0] = 1u << 3;
+  runCycle();
+  EXPECT_TRUE(has(newLines(), "T Joy 0 Buttons = 00000008 [Btns: 3 ]"));
 }
 
 /* ---- KOVREL_READ_nn slots ------------------------------------------------------ */
