@@ -20,14 +20,12 @@
 
 namespace {
 
-typedef void (*RecordFn)(const char *);
-
 uint32_t presentMask;
 bool isOpen[5];
 std::deque<std::array<uint8_t, 8>> pending[5];
 
 void record(const char *fmt, ...) {
-  static RecordFn fn = (RecordFn)dlsym(RTLD_DEFAULT, INDEP_RECORD);
+  static auto fn = (void (*)(const char *))dlsym(RTLD_DEFAULT, INDEP_RECORD);
   char line[160];
   va_list ap;
   va_start(ap, fmt);

@@ -133,6 +133,73 @@ TEST(IndependentButtons, HeldButtonDoesNotFireAfterAircraftChange) {
   EXPECT_EQ(run.messages(101, "pressed", "changed"), std::vector<std::string>{"QP 103"});
 }
 
+/* Command and switch bits act only in Varnel MCP mode, which the host's
+** word 0x0500 switches: the mode lines, PH 0 with 254 and 255, a toggled
+** and a set command bit, a switch bit set and cleared, and bit 0 of host
+** byte 0x330C set on every scan while a switch action is assigned. */
+TEST(IndependentButtons, CommandAndSwitchBitsOnlyInVarnelMode) {
+  ModuleRun run = runModule("[All]\nLog=1\nLogVMCP=1\nVMCP=1\nSets=NONE\nMCP_SPDBTN=1\n"
+                            "MCP_HDG+1=2\nEICAS_SVO2_ON=3\nEICAS_SVO2_OFF=4\n",
+                            [](Session &s) {
+                              auto press = [&](int button) {
+                                s.buttons(0, 1u << button);
+                                s.cycle();
+                                s.buttons(0, 0);
+                                s.cycle();
+                              };
+                              auto notes = [&](const std::string &when) {
+                                s.note(when + ".5410", s.primaryWordAt(0x5410));
+                                s.note(when + ".5418", s.primaryWordAt(0x5418));
+                                s.note(when + ".0507", s.primaryByteAt(0x0507));
+                                s.note(when + ".330C", s.primaryByteAt(0x330C));
+                              };
+                              s.start();
+                              s.cycle();
+                              for (int b = 1; b <= 3; b++) press(b);
+                              s.mark("off");
+                              notes("off");
+                              s.offsetWord(0x0500, 1);
+                              s.cycle();
+                              s.mark("switched");
+                              press(1);
+                              notes("once");
+                              press(1);
+                              press(2);
+                              press(2);
+                              press(3);
+                              notes("twice");
+                              s.mark("on");
+                              press(4);
+                              notes("cleared");
+                              s.offsetWord(0x0500, 0);
+                              s.cycle();
+                              s.mark("back");
+                            });
+  ASSERT_TRUE(run.exitedCleanly());
+  for (const char *when : {"off", "once", "twice", "cleared"}) EXPECT_EQ(run.note(std::string(when) + ".330C"), 1) << when;
+  EXPECT_EQ(run.note("off.5410"), 0);
+  EXPECT_EQ(run.note("off.5418"), 0);
+  EXPECT_EQ(run.note("off.0507"), 0);
+  EXPECT_EQ(startingWith(run.logLines("", "off"), "@ ButtonAction"), std::vector<std::string>{});
+  EXPECT_EQ(run.messages(101, "off", "switched"), std::vector<std::string>{"PH 0 254 0 0 0"});
+  EXPECT_EQ(run.logLines("off", "switched"),
+            (std::vector<std::string>{"@ PH000 = 054 002, 00254 : Panel Id", std::string(48, '*'),
+                                      "CFG: Varnel MCP mode enabled"}));
+  EXPECT_EQ(run.note("once.5410"), 1 << 10);
+  EXPECT_EQ(run.note("twice.5410"), 0);
+  EXPECT_EQ(run.note("twice.5418"), 1 << 3);
+  EXPECT_EQ(run.note("twice.0507"), 1);
+  EXPECT_EQ(run.note("cleared.0507"), 0);
+  EXPECT_EQ(startingWith(run.logLines("switched", "on"), "@ ButtonAction"),
+            (std::vector<std::string>{"@ ButtonAction 'MCP_SPDBTN' (MCP) actioned",
+                                      "@ ButtonAction 'MCP_SPDBTN' (MCP) actioned",
+                                      "@ ButtonAction 'MCP_HDG+1' (MCP) actioned",
+                                      "@ ButtonAction 'MCP_HDG+1' (MCP) actioned",
+                                      "@ ButtonAction 'EICAS_SVO2_ON' (MCP) actioned"}));
+  EXPECT_EQ(run.messages(101, "on", "back"), std::vector<std::string>{"PH 0 255 0 0 0"});
+  EXPECT_TRUE(contains(run.logLines("on", "back"), "CFG: Varnel MCP mode disabled"));
+}
+
 /* MCP_ALT_VAR on joystick 1, axis 1 (X): nothing while the host's word
 ** 0x0500 is 0; then X = 35000 writes 350 at 0x540A of the primary area
 ** once, and the same reading later writes nothing. */

@@ -8,6 +8,11 @@
 ** Written from the binary interface alone.  Every call the module makes
 ** into the host is recorded as one trace line; the harness dumps the
 ** trace to a file when a run ends.
+**
+** Built three times from this one source, differing only in the soname:
+** KOVREL4.so and KOVRES.so, the two host editions the module binds its
+** functions from, and KOVREL3.so, a host module it does not know, under
+** which it must bind nothing and call nothing of the host's.
 */
 #include "hostlib.h"
 

@@ -7,10 +7,18 @@
 */
 #include "hostlib.h"
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstring>
 
 namespace {
+
+/* The trace is the host library's, whichever edition of it is loaded. */
+void record(const char *line) {
+  static auto fn = (void (*)(const char *))dlsym(RTLD_DEFAULT, INDEP_RECORD);
+  if (fn) fn(line);
+}
 
 struct Joystick {
   uint32_t result = 165;
@@ -27,7 +35,7 @@ INDEP_EXPORT uint32_t joyGetPosEx(uint32_t joystick, void *info) {
   uint32_t result = joystick < 16 ? joysticks[joystick].result : 165u;
   char line[96];
   snprintf(line, sizeof line, "JOY %u %u %X %u", joystick, f[0], f[1], result);
-  indep_record(line);
+  record(line);
   if (result == 0) {
     memcpy(f + 2, joysticks[joystick].position, sizeof joysticks[0].position);
     memcpy(info, f, sizeof f);
