@@ -14,10 +14,14 @@
 */
 #include <errno.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/settings.h"
@@ -160,12 +164,15 @@ TEST(LogFaults, CardAndConfigurationDoNotDependOnTheLog) {
 /* ---- reading the configuration ---------------------------------------------- */
 
 const std::string kReadConfig =
-    "[All]\r\nLog=1\r\nPanelId=7\r\nMouse5=1\r\n[Default]\r\nMaxScanFrequency=3\r\nMouse6=1\r\n;end\r\n";
-/* The same length, its sections at other offsets. */
+    "[All]\r\nLog=1\r\nPanelId=7\r\nMouse5=1\r\n[Default]\r\nMaxScanFrequency=3\r\nMouse6=1\r\n"
+    ";end of the file\r\n";
+/* The same length, with All further down: a reader that took its place in
+** the old file for the new one would read the keys of Top. */
 const std::string kReplacementConfig =
-    "[All]\r\n;\r\nLog=1\r\nPanelId=8\r\nMouse5=1\r\n[Default]\r\nMaxScanFrequency=4\r\nMouse6=1\r\n;\r\n";
+    "[Top]\r\nLogVMCP=1\r\n[All]\r\nLog=1\r\nPanelId=8\r\nMouse5=1\r\n"
+    "[Default]\r\nMaxScanFrequency=4\r\nMouse6=1\r\n";
 const std::string kReplacementAfter =
-    "[All]\r\n;\r\nLog=1\r\nPanelId=8\r\n[Default]\r\nMaxScanFrequency=4\r\n;\r\n";
+    "[Top]\r\nLogVMCP=1\r\n[All]\r\nLog=1\r\nPanelId=8\r\n[Default]\r\nMaxScanFrequency=4\r\n";
 
 enum class ReadFault { Missing, Directory, EveryReadFails, GoneAfterTheProbe, GoneAfterLog, ReplacedAfterLog };
 
@@ -336,6 +343,48 @@ TEST(KeyDeletionFaults, FileStaysWholeAndNoTemporaryFileIsLeft) {
     EXPECT_EQ(h.readConfig(), after);
     EXPECT_EQ(tvxfault::folderOf(h.dir), (std::vector<std::string>{kConfigName, kLogName}));
   }
+}
+
+int temporaryFiles(const std::string& dir) {
+  int n = 0;
+  for (const std::string& name : tvxfault::folderOf(dir)) n += name.rfind(kTempPart, 0) == 0;
+  return n;
+}
+
+/* A process killed in the middle of a rewrite (here: held at the rename)
+** leaves its temporary file.  However often that happened, once a start
+** completes the folder holds the configuration and the log only.  This
+** fails as long as nothing removes the files of earlier rewrites. */
+TEST(KeyDeletionFaults, KilledRewritesLeaveNothingOnceAStartCompletes) {
+  const std::string before = "[All]\r\nPanelId=7\r\nMouse5=1\r\n" + fillerSections();
+  const std::string after = "[All]\r\nPanelId=7\r\n" + fillerSections();
+  TestHost h;
+  h.cardPresent = false;
+  h.writeConfig(before);
+  for (int kill = 1; kill <= 3; kill++) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      tvxfault::arm({{Call::Rename, kTempPart, 0, -1, Action::Hang}});
+      h.start();
+      _exit(0);
+    }
+    /* The child holds at the rename; its temporary file is there by then. */
+    for (int wait = 0; wait < 500 && temporaryFiles(h.dir) < kill; wait++) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  }
+  EXPECT_EQ(h.readConfig(), before);
+  ASSERT_GE(temporaryFiles(h.dir), 1);
+
+  h.start();
+  h.cycle();
+  EXPECT_EQ(h.readConfig(), after);
+  EXPECT_EQ(tvxfault::folderOf(h.dir), (std::vector<std::string>{kConfigName, kLogName}));
 }
 
 /* ---- the EPIC library ------------------------------------------------------------------- */

@@ -86,6 +86,11 @@ const Fault* decideForPath(Call call, const char* path) {
 
 size_t halfOf(size_t n) { return n > 1 ? n / 2 : n; }
 
+/* The call of a hung fault: wait for the signal that ends the process. */
+void hang() {
+  for (;;) pause();
+}
+
 }  // namespace
 
 void arm(const std::vector<Fault>& faults) {
@@ -118,6 +123,7 @@ ssize_t write(int fd, const void* data, size_t size) {
   static auto real = tvxfault::next<ssize_t (*)(int, const void*, size_t)>("write");
   const tvxfault::Fault* f = tvxfault::decideForDescriptor(Call::Write, fd, static_cast<uint32_t>(size));
   if (!f) return real(fd, data, size);
+  if (f->action == Action::Hang) tvxfault::hang();
   if (f->action == Action::Short) return real(fd, data, tvxfault::halfOf(size));
   errno = f->error;
   return -1;
@@ -127,6 +133,7 @@ ssize_t pread(int fd, void* out, size_t size, off_t offset) {
   static auto real = tvxfault::next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
   const tvxfault::Fault* f = tvxfault::decideForDescriptor(Call::Pread, fd, static_cast<uint32_t>(size));
   if (!f) return real(fd, out, size, offset);
+  if (f->action == Action::Hang) tvxfault::hang();
   if (f->action == Action::Short) return real(fd, out, tvxfault::halfOf(size), offset);
   errno = f->error;
   return -1;
@@ -136,6 +143,7 @@ int fsync(int fd) {
   static auto real = tvxfault::next<int (*)(int)>("fsync");
   const tvxfault::Fault* f = tvxfault::decideForDescriptor(Call::Fsync, fd, 0);
   if (!f) return real(fd);
+  if (f->action == Action::Hang) tvxfault::hang();
   errno = f->error;
   return -1;
 }
@@ -146,6 +154,7 @@ int close(int fd) {
   const tvxfault::Fault* f = tvxfault::decideForDescriptor(Call::Close, fd, 0);
   int result = real(fd);
   if (!f) return result;
+  if (f->action == Action::Hang) tvxfault::hang();
   errno = f->error;
   return -1;
 }
@@ -154,6 +163,7 @@ int mkostemp(char* name, int flags) {
   static auto real = tvxfault::next<int (*)(char*, int)>("mkostemp");
   const tvxfault::Fault* f = tvxfault::decideForPath(Call::Mkostemp, name);
   if (!f) return real(name, flags);
+  if (f->action == Action::Hang) tvxfault::hang();
   errno = f->error;
   return -1;
 }
@@ -162,6 +172,7 @@ int rename(const char* from, const char* to) noexcept {
   static auto real = tvxfault::next<int (*)(const char*, const char*)>("rename");
   const tvxfault::Fault* f = tvxfault::decideForPath(Call::Rename, from);
   if (!f) return real(from, to);
+  if (f->action == Action::Hang) tvxfault::hang();
   errno = f->error;
   return -1;
 }

@@ -27,6 +27,7 @@ enum class Action {
   Fail,       /* return -1 with errno set to `error` */
   Short,      /* write or read only half of the bytes asked for (at least one) */
   Observe,    /* let the call through; only count it and note its size */
+  Hang,       /* never return: the process waits there until it is killed */
 };
 
 struct Fault {
