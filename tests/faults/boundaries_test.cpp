@@ -41,15 +41,6 @@ bool hasLine(const TestHost& h, const std::string& line) {
   return false;
 }
 
-std::vector<std::string> processedSections(const TestHost& h) {
-  const std::string prefix = "CFG: Processing section [";
-  std::vector<std::string> out;
-  for (const std::string& l : h.logLines()) {
-    if (l.rfind(prefix, 0) == 0) out.push_back(l.substr(prefix.size(), l.size() - prefix.size() - 1));
-  }
-  return out;
-}
-
 /* The module's own file name, as the test sets it. */
 std::string ModulePath;
 uint32_t moduleAtModulePath(char* out, uint32_t size) {
@@ -191,7 +182,7 @@ TEST(Boundaries, SectionListTakesTheLastNameThatFits) {
     h.setTitle(aircraft);
     h.writeConfig(cfg);
     h.start();
-    EXPECT_EQ(processedSections(h),
+    EXPECT_EQ(tvxfault::processedSections(h),
               std::vector<std::string>{c.processed == "aircraft" ? aircraft : c.processed});
     EXPECT_EQ(tvx::PanelId, c.panelId);
   }

@@ -75,6 +75,15 @@ int countLines(const std::vector<std::string>& lines, const std::string& prefix)
   return n;
 }
 
+std::vector<std::string> processedSections(const tvxtest::TestHost& h) {
+  const std::string prefix = "CFG: Processing section [";
+  std::vector<std::string> out;
+  for (const std::string& l : h.logLines()) {
+    if (l.rfind(prefix, 0) == 0) out.push_back(l.substr(prefix.size(), l.size() - prefix.size() - 1));
+  }
+  return out;
+}
+
 /* A stamp is at least nine columns of blanks and digits, digits last, then
 ** one blank ("% 9lu "; a stamp past nine digits widens the field). */
 static size_t stampLength(const std::string& line) {

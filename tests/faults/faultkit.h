@@ -39,6 +39,8 @@ void writeFile(const std::string& path, const std::string& text);
 /* The log's lines with the time stamps masked ("T "). */
 std::vector<std::string> maskedLines(const tvxtest::TestHost& h);
 int countLines(const std::vector<std::string>& lines, const std::string& prefix);
+/* The sections the log says were processed, in order. */
+std::vector<std::string> processedSections(const tvxtest::TestHost& h);
 
 /* A PH or QP message as the log names it or as the card received it. */
 struct Message {

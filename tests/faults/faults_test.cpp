@@ -263,16 +263,15 @@ TEST(ConfigurationReadFaults, DefaultsOrWhatWasReadAndNothingWritten) {
     EXPECT_EQ(tvx::Initialising, 0);
     EXPECT_EQ(tvx::PanelId, c.panelId);
     EXPECT_EQ(tvx::MaxScanFrequency, c.maxScan);
-    std::vector<std::string> echoes, sections;
+    std::vector<std::string> echoes;
     for (const std::string& line : h.logLines()) {
-      if (line.rfind("CFG: Processing section [", 0) == 0) sections.push_back(line.substr(25, line.size() - 26));
       if (line.rfind("CFG: ", 0) == 0 && line.find('=') != std::string::npos &&
           line.rfind("CFG: Current aircraft", 0) != 0) {
         echoes.push_back(line);
       }
     }
     EXPECT_EQ(echoes, c.echoes);
-    EXPECT_EQ(sections, c.sections);
+    EXPECT_EQ(tvxfault::processedSections(h), c.sections);
     EXPECT_EQ(tvx::FirstSetCounter, 3);   /* the three cycles ran */
     if (c.fault == ReadFault::Directory) {
       EXPECT_TRUE(tvxfault::folderOf(h.configPath()).empty());
