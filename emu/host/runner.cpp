@@ -91,9 +91,12 @@ struct Runner {
   }
 
   void cycles(uint32_t n) {
-    for (uint32_t i = 0; i < n; i++) {
+    for (uint32_t i = 0; i < n && !result.cutShort; i++) {
       result.cycles++;
       callModule(KOVREL_PHASE_CYCLE, [&] { setup.module.chain(); });
+      if (setup.afterCycle && !setup.afterCycle(setup.afterCycleContext, result.cycles)) {
+        result.cutShort = true;
+      }
     }
   }
 
@@ -198,6 +201,7 @@ bool runScenario(const Scenario& scenario, const RunSetup& setup, RunResult& res
   r.prepare();
   for (const Step& s : scenario.steps) {
     if (!r.run(s)) return false;
+    if (result.cutShort) break;
   }
   if (r.running) {
     r.stop();

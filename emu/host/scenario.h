@@ -121,6 +121,11 @@ struct RunSetup {
   JoystickControl joystick;
   std::string configPath;   /* where the module reads its configuration */
   std::string tracePath;    /* the card's trace file; "" for none */
+  /* Called after every cycle with the number of cycles run so far, for a
+  ** host that shows or paces the run; a false result ends the run there,
+  ** and the module is stopped as at the end. */
+  bool (*afterCycle)(void* context, uint32_t cycles) = nullptr;
+  void* afterCycleContext = nullptr;
 };
 
 /* A stretch of the primary data area that the module changed itself
@@ -138,6 +143,7 @@ struct RunResult {
   uint32_t starts = 0;
   uint32_t stops = 0;
   bool stoppedAtEnd = false; /* the runner stopped a module left running */
+  bool cutShort = false;     /* afterCycle ended the run before its end */
   std::vector<AreaChange> primaryChanges;
 };
 
