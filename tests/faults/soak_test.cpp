@@ -237,7 +237,9 @@ void setRandomVariable(TestHost& h, std::mt19937& random) {
   }
 }
 
-void randomStep(TestHost& h, std::mt19937& random, int cycle) {
+/* One cycle's changes; `aircraftDue` forces a change of aircraft, so that
+** even a short run has one; `title` is the index of the current one. */
+void randomStep(TestHost& h, std::mt19937& random, bool aircraftDue, int& title) {
   for (int k = random() % 6; k > 0; k--) setRandomVariable(h, random);
   if (random() % 40 == 0) h.setOffsetWord(kHostWords[random() % 9], static_cast<uint16_t>(random()));
   if (random() % 700 == 0) h.setOffsetWord(0x0500, h.offsets[0x0500] ? 0 : 1);   /* panel mode */
@@ -249,9 +251,11 @@ void randomStep(TestHost& h, std::mt19937& random, int cycle) {
   if (random() % 90 == 0) h.buttons[1] = random() % 4 == 0 ? (1u << 5) : (random() % 2) << 6;
   if (random() % 1500 == 0) h.setOffsetWord(0x3364, 1);
   if (random() % 50 == 0) h.setOffsetWord(0x3364, 0);
-  if (random() % 5000 == 0) h.setTitle(kTitles[random() % 3]);
+  if (aircraftDue || random() % 5000 == 0) {
+    title = (title + 1 + random() % 2) % 3;
+    h.setTitle(kTitles[title]);
+  }
   h.clock += 10 + random() % 21;
-  (void)cycle;
 }
 
 /* The containers of the test host keep what they record; the checks have
@@ -302,10 +306,11 @@ TEST(Soak, ManyCyclesOfRandomValues) {
   h.start();
   EXPECT_EQ(openFiles(), filesBefore + 1);   /* the log */
   std::mt19937 random(77);
+  int title = 0;
   long residentAfterWarmUp = 0;
   size_t heapAfterWarmUp = 0;
   for (int c = 1; c <= cycles; c++) {
-    randomStep(h, random, c);
+    randomStep(h, random, c == cycles / 2, title);
     h.cycle();
     if (c % 64 == 0) drain(h, watch);
     if (c == warmUp) {
