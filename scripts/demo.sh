@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
-# The demo: builds what is needed, runs the emulated host on its built-in
-# flight and configuration, and shows the module's log.
+# The demo: builds what is needed and flies the built-in demo flight in the
+# emulated host, with the EPIC card's panel live in the terminal; at the end
+# it writes the panel report (an HTML page) beside the module's log.
+# Arguments go to tarvex-demo: --realtime, --rate N, or a scenario file
+# (tarvex-demo --help lists them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh build-essential cmake googletest libgtest-dev libgmock-dev libbenchmark-dev
 cmake -S . -B build/demo -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEX_WINDOWS=OFF -DTARVEX_TESTS=OFF >/dev/null
-cmake --build build/demo -j"${JOBS:-2}" --target tarvex-host >/dev/null
-dir=build/demo/run
-rm -rf "$dir"
-build/demo/bin/tarvex-host --dir "$dir" "$@"
-echo
-echo "== $dir/TARVEX5.log"
-cat "$dir/TARVEX5.log" | tr -d '\r'
+cmake --build build/demo -j"${JOBS:-2}" --target tarvex-demo >/dev/null
+# exec: Ctrl-C reaches the demo alone, which stops the module cleanly.
+exec build/demo/bin/tarvex-demo --dir build/demo/run "$@"

@@ -56,6 +56,7 @@ h2 { font-size: 13px; letter-spacing: .12em; text-transform: uppercase; color: #
 .timeline .row-line { stroke: #24272b; }
 .timeline .phase { stroke: #2e3236; stroke-dasharray: 3 3; }
 .timeline text { fill: #b8bcc2; font: 11px "DejaVu Sans Mono", monospace; }
+.timeline text.title { fill: #d8d8d8; font: 13px "DejaVu Sans", sans-serif; }
 .plot .trace { fill: none; stroke: #5ec8ff; stroke-width: 1.6; }
 .plot .axis, .plot .zero { stroke: #44484e; stroke-width: 1; }
 .plot .phase { stroke: #2e3236; stroke-dasharray: 3 3; }
@@ -243,15 +244,18 @@ const char* const kPageScript = R"(</script>
     if (!lamps.length) return;
     var end = Math.max(data.cycles, 1), w = TW - LABEL - 12;
     function x(c) { return LABEL + c / end * w; }
-    var box = svg('svg', { 'class': 'timeline', width: TW, height: lamps.length * ROW + 30 },
+    var TOP = 30;
+    var box = svg('svg', { 'class': 'timeline', width: TW, height: TOP + lamps.length * ROW + 22 },
                   document.getElementById('timeline'));
+    svg('text', { x: 10, y: 18, 'class': 'title' }, box).textContent =
+        'Lamps over the run: lit (green), between two states (amber)';
     data.phases.forEach(function (ph) {
       if (ph.cycle <= 0 || ph.cycle >= end) return;
-      svg('line', { x1: x(ph.cycle), y1: 8, x2: x(ph.cycle), y2: 8 + lamps.length * ROW,
+      svg('line', { x1: x(ph.cycle), y1: TOP, x2: x(ph.cycle), y2: TOP + lamps.length * ROW,
                     'class': 'phase' }, box);
     });
     lamps.forEach(function (l, i) {
-      var top = 8 + i * ROW;
+      var top = TOP + i * ROW;
       var row = svg('g', { 'class': 'lamp-row', 'data-name': l.name }, box);
       svg('line', { x1: LABEL, y1: top + ROW / 2, x2: LABEL + w, y2: top + ROW / 2, 'class': 'row-line' }, row);
       svg('text', { x: 10, y: top + 13 }, row).textContent = 'QP' + pad3(l.qp) + ' ' + l.name;
@@ -273,7 +277,7 @@ const char* const kPageScript = R"(</script>
         row.setAttribute('data-first-lit', Math.round((first - LABEL) / w * end));
       }
     });
-    var axis = 8 + lamps.length * ROW + 16;
+    var axis = TOP + lamps.length * ROW + 16;
     svg('text', { x: LABEL, y: axis }, box).textContent = 'cycle 0';
     svg('text', { x: LABEL + w, y: axis, 'text-anchor': 'end' }, box).textContent = 'cycle ' + end;
   }
