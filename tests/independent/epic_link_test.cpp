@@ -181,12 +181,7 @@ std::vector<Batch> batches(const std::vector<std::string> &trace) {
 TEST(IndependentEpicLink, WholeBufferToEveryDeviceInBatchesOf32Bytes) {
   RunOptions options;
   options.devices = kDevices12;
-  ModuleRun run = runModule("[All]\nSets=ALL\n", [](Session &s) {
-    s.start();
-    s.mark("started");
-    s.cycle();
-    s.mark("pass");
-  }, options);
+  ModuleRun run = runModule("[All]\nSets=ALL\n", startAndOneCycle, options);
   ASSERT_TRUE(run.exitedCleanly());
   std::vector<std::string> first = run.messages(101, "started", "pass");
   EXPECT_GT(first.size(), 100u);

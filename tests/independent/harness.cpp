@@ -169,6 +169,13 @@ ModuleRun runModule(const std::string &cfg, const std::function<void(Session &)>
   return run;
 }
 
+void startAndOneCycle(Session &s) {
+  s.start();
+  s.mark("started");
+  s.cycle();
+  s.mark("pass");
+}
+
 ModuleRun::ModuleRun(ModuleRun &&o) noexcept
     : status(o.status), dir(std::move(o.dir)), log(std::move(o.log)),
       cfgAfter(std::move(o.cfgAfter)), trace(std::move(o.trace)) {

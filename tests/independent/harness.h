@@ -109,7 +109,11 @@ private:
 };
 
 ModuleRun runModule(const std::string &cfg, const std::function<void(Session &)> &scenario,
-              const RunOptions &options = RunOptions());
+                    const RunOptions &options = RunOptions());
+
+/* The commonest scenario: start (mark "started"), then one cycle (mark
+** "pass"). */
+void startAndOneCycle(Session &s);
 
 /* A log line with its 9-column time stamp and the space after it
 ** replaced by "@ "; other lines unchanged. */

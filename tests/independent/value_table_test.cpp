@@ -183,12 +183,7 @@ TEST(IndependentValueTable, RegistrationAndFullPassWithSetsAll) {
   expectClearRounding(model);
   RunOptions options;
   options.world = world;
-  ModuleRun run = runModule("[All]\nLog=1\nLogVMCP=1\nSets=ALL\n", [](Session &s) {
-    s.start();
-    s.mark("started");
-    s.cycle();
-    s.mark("pass");
-  }, options);
+  ModuleRun run = runModule("[All]\nLog=1\nLogVMCP=1\nSets=ALL\n", startAndOneCycle, options);
   ASSERT_TRUE(run.exitedCleanly());
   EXPECT_EQ(registeredTokens(run, "", "started"), model.registrations());
   EXPECT_EQ(run.calls("UNREGISTERED").size(), 0u);
@@ -200,11 +195,7 @@ TEST(IndependentValueTable, RegistrationAndFullPassWithSetsAll) {
 TEST(IndependentValueTable, ConcreteEncodingsOfTheFullPass) {
   RunOptions options;
   options.world = valueWorld(0);
-  ModuleRun run = runModule("[All]\nSets=ALL\n", [](Session &s) {
-    s.start();
-    s.mark("started");
-    s.cycle();
-  }, options);
+  ModuleRun run = runModule("[All]\nSets=ALL\n", startAndOneCycle, options);
   ASSERT_TRUE(run.exitedCleanly());
   std::vector<std::string> got = run.messages(101, "started", "");
   auto sent = [&](const std::string &m) {
