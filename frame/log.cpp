@@ -25,7 +25,9 @@ uint32_t TimeBase = 0;
 uint32_t TimeStamp = 0;
 
 static OsFile LogFile = nullptr;
-/* Set once the log was closed at stop; creation is refused from then on. */
+/* Set once an open log was closed at stop; creation is refused from then
+** on.  A stop before the first start closes nothing, so it leaves the
+** creation to that start. */
 static int LogClosedForGood = 0;
 
 static constexpr uint32_t kLineSize = sizeof(LogLine);
@@ -119,11 +121,10 @@ bool logCreate(const char* path) {
 }
 
 void logClose() {
-  if (logIsOpen()) {
-    logWrite("********* TARVEX Log file closed *********\r\n");
-    os().fileClose(LogFile);
-    LogFile = nullptr;
-  }
+  if (!logIsOpen()) return;
+  logWrite("********* TARVEX Log file closed *********\r\n");
+  os().fileClose(LogFile);
+  LogFile = nullptr;
   LogClosedForGood = 1;
 }
 

@@ -13,9 +13,10 @@
 ** the log; the EPIC devices are opened at the first one and re-opened only
 ** when the EPIC setting changed.
 **
-** After stop the module stays quiet: further cycles and stops do nothing,
-** and a further start re-reads the configuration with the log closed for
-** good.
+** Stop closes the log for good and the EPIC devices, but the host may go on
+** calling: its cycles still run (with a full resend first, which stop
+** asks for), and a further start re-reads the configuration, neither of
+** them with a log to write to or a card unless the EPIC setting changed.
 */
 #include "frame/module.h"
 
@@ -41,7 +42,6 @@ int32_t ResendAll = 1;
 int32_t FirstSetCounter = 0;
 int32_t VmcpMode = 0;
 int32_t InstalledEpicSetting = -1;
-int32_t Stopped = 0;
 char CurrentAircraft[256];
 char LogPath[256];
 char ConfigPath[256];
@@ -128,12 +128,10 @@ void initialise() {
 void startModule(void* block) {
   bindHostFunctions();
   setHostBlock(block);
-  Stopped = 0;
   initialise();
 }
 
 void chainModule() {
-  if (Stopped) return;
   char title[256];
   copyAircraftTitle(title);
   /* A change of letter case only is the same aircraft. */
@@ -144,14 +142,12 @@ void chainModule() {
 }
 
 void stopModule() {
-  if (Stopped) return;
   sendMilestone(kQpKillDone);
   FirstSetCounter = 0;
   ResendAll = 1;
   if (Log) logQp(kQpKillDone, "Kill Done");
   logClose();
   closeEpic();
-  Stopped = 1;
 }
 
 void resetModuleState() {
@@ -172,7 +168,6 @@ void resetModuleState() {
   FirstSetCounter = 0;
   VmcpMode = 0;
   InstalledEpicSetting = -1;
-  Stopped = 0;
   memset(CurrentAircraft, 0, sizeof CurrentAircraft);
   memset(LogPath, 0, sizeof LogPath);
   memset(ConfigPath, 0, sizeof ConfigPath);

@@ -12,7 +12,6 @@ extern int32_t ResendAll;
 extern int32_t FirstSetCounter;
 extern int32_t VmcpMode;              /* 0 off, 1 configured and off, -1 on */
 extern int32_t InstalledEpicSetting;
-extern int32_t Stopped;               /* set by TarvexStop */
 extern char CurrentAircraft[256];
 extern char LogPath[256];
 extern char ConfigPath[256];

@@ -120,6 +120,44 @@ TEST(Lifecycle, NothingIsWrittenAfterStop) {
   EXPECT_STREQ(tvx::CurrentAircraft, "Boeing 747");
 }
 
+/* Stop ends the log and the card link, not the host's cycles: a cycle the
+** host still calls runs as usual (the full resend that stop asked for, the
+** axis events), it only has no card and no log left to reach. */
+TEST(Lifecycle, CyclesAfterStopStillRun) {
+  TestHost h;
+  prepare(h, "Trainer 172", "[Default]\r\nLog=1\r\nADF_CARD_SET=X0\r\n");
+  h.joyResult[0] = 0;
+  h.joy[0].dwXpos = 1000;
+  h.start();
+  h.cycle(2);
+  ASSERT_EQ(tvx::ResendAll, 0);
+  TarvexStop();
+  const std::string closed = h.log();
+  EXPECT_EQ(tvx::ResendAll, 1);
+
+  h.joy[0].dwXpos = 2000;
+  TarvexChainYY();
+  EXPECT_EQ(tvx::ResendAll, 0);
+  EXPECT_EQ(tvx::FirstSetCounter, 1);
+  ASSERT_FALSE(h.events.empty());
+  EXPECT_EQ(h.events.back().second, 2000);
+  EXPECT_EQ(h.log(), closed);
+}
+
+/* A stop before any start closes nothing that was open: the first start
+** still creates the log. */
+TEST(Lifecycle, StopBeforeStartLeavesTheLogToTheFirstStart) {
+  TestHost h;
+  prepare(h, "Trainer 172", "[Default]\r\nLog=1\r\n");
+  TarvexStop();
+  EXPECT_FALSE(std::filesystem::exists(h.logPath()));
+  TarvexStart(h.block);
+  std::vector<std::string> lines = h.logLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), kBanner);
+  EXPECT_EQ(countMasked(h, "T QP103 = Initialisation Done"), 1);
+}
+
 TEST(Lifecycle, CycleBeforeStartDoesNothing) {
   TestHost h;
   prepare(h, "Trainer 172", "[Default]\r\nLog=1\r\n");
@@ -219,6 +257,58 @@ TEST(Lifecycle, InstallOnceUnlessTheSettingChanges) {
   EXPECT_EQ(countMasked(h, "T QP100 = Install Done"), 1);
   h.stop();
   EXPECT_EQ(h.qpsSent().back(), 101);
+}
+
+/* The devices are closed and opened again only when the EPIC setting
+** changed since the last install, also across a stop and a further start;
+** the install's lines reach the log only while it is open. */
+TEST(Lifecycle, DevicesReopenOnlyWhenTheEpicSettingChanges) {
+  TestHost h;
+  h.devicePresent[3] = true;
+  h.setOffsetWord(0x3364, 1);   /* initialisations only */
+  h.writeConfig(
+      "[Alpha]\r\nEPIC=1\r\n[Beta]\r\nEPIC=2\r\n[Gamma]\r\nLog=0\r\n"
+      "[Echo]\r\nEPIC=3\r\n");
+  struct Step {
+    const char* what;   /* "start", "stop" or the title to change to */
+    std::vector<std::string> calls;
+    int installDone;    /* "Install Done" lines in the whole log so far */
+    int noEpic;         /* "Cannot operate" lines so far */
+  };
+  const Step steps[] = {
+      {"start", {"Open 1", "QP 101 100", "QP 101 103"}, 1, 0},
+      {"Beta", {"Close 101", "Open 2"}, 1, 1},
+      {"Gamma", {}, 1, 1},                  /* EPIC stays 2: no new install */
+      {"Alpha", {"Open 1", "QP 101 100", "QP 101 103"}, 2, 1},
+      {"stop", {"QP 101 101", "Close 101"}, 2, 1},
+      {"start", {}, 2, 1},                  /* title Alpha again: EPIC unchanged */
+      {"Echo", {"Open 3", "QP 103 100", "QP 103 103"}, 2, 1},   /* log closed */
+  };
+  h.setTitle("Alpha");
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    h.cardCalls.clear();
+    std::string what = step.what;
+    if (what == "start") {
+      h.start();
+    } else if (what == "stop") {
+      h.stop();
+    } else {
+      h.setTitle(what);
+      h.cycle();
+    }
+    std::vector<std::string> calls;
+    for (const tvxtest::CardCall& c : h.cardCalls) {
+      if (c.fn == "OpenDevice") calls.push_back("Open " + std::to_string(c.args[0]));
+      if (c.fn == "CloseDevice") calls.push_back("Close " + std::to_string(c.args[0]));
+      if (c.fn == "SendQP") {
+        calls.push_back("QP " + std::to_string(c.args[0]) + " " + std::to_string(c.args[1]));
+      }
+    }
+    EXPECT_EQ(calls, step.calls);
+    EXPECT_EQ(countMasked(h, "T QP100 = Install Done"), step.installDone);
+    EXPECT_EQ(countMasked(h, "Cannot operate: no EPIC found!"), step.noEpic);
+  }
 }
 
 TEST(Paths, BuiltFromTheModuleName) {
