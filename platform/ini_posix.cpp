@@ -37,6 +37,7 @@
 #include "platform/ini.h"
 
 #include <errno.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -448,31 +449,63 @@ bool copyRange(int from, uint64_t start, uint64_t end, int to) {
   return true;
 }
 
-/* Make the directory entry of the rename durable too; a failure here
-** cannot undo the rename and is not one. */
-void syncFolder(const char* path) {
-  char folder[4096];
+/* The folder part of path into folder ("." when there is none). */
+bool folderOf(const char* path, char* folder, size_t size) {
   const char* slash = strrchr(path, '/');
   if (!slash) {
     folder[0] = '.';
     folder[1] = 0;
-  } else {
-    size_t n = static_cast<size_t>(slash - path);
-    if (n == 0) n = 1;
-    if (n >= sizeof folder) return;
-    memcpy(folder, path, n);
-    folder[n] = 0;
+    return true;
   }
+  size_t n = static_cast<size_t>(slash - path);
+  if (n == 0) n = 1;
+  if (n >= size) return false;
+  memcpy(folder, path, n);
+  folder[n] = 0;
+  return true;
+}
+
+/* Make the directory entry of the rename durable too; a failure here
+** cannot undo the rename and is not one. */
+void syncFolder(const char* path) {
+  char folder[4096];
+  if (!folderOf(path, folder, sizeof folder)) return;
   int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   (void)fsync(fd);
   close(fd);
 }
 
+/* Remove the temporary files of earlier rewrites that never finished (the
+** process was killed between creating one and renaming it): each is a
+** whole copy of the file, and nothing else would ever remove it.  They are
+** the siblings named "<file>~" plus the six characters mkostemp chose. */
+void removeStaleTemporaries(const char* path) {
+  char folder[4096];
+  if (!folderOf(path, folder, sizeof folder)) return;
+  const char* slash = strrchr(path, '/');
+  const char* base = slash ? slash + 1 : path;
+  size_t baseLen = strlen(base);
+  DIR* dir = opendir(folder);
+  if (!dir) return;
+  while (struct dirent* e = readdir(dir)) {
+    const char* name = e->d_name;
+    if (strlen(name) != baseLen + 7 || strncmp(name, base, baseLen) != 0 ||
+        name[baseLen] != '~') {
+      continue;
+    }
+    char stale[8192];
+    int n = snprintf(stale, sizeof stale, "%s/%s", folder, name);
+    if (n > 0 && static_cast<size_t>(n) < sizeof stale) unlink(stale);
+  }
+  closedir(dir);
+}
+
 /* Write the file without bytes [cutStart, cutEnd) into a sibling temporary
 ** file and rename that over it.  On any failure the file is as it was and
 ** the temporary file is gone. */
 bool rewriteWithout(OpenFile& f, const char* path, uint64_t cutStart, uint64_t cutEnd) {
+  removeStaleTemporaries(path);
   char temp[4096];
   int n = snprintf(temp, sizeof temp, "%s~XXXXXX", path);
   if (n < 0 || static_cast<size_t>(n) >= sizeof temp) return false;
