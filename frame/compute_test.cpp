@@ -74,6 +74,8 @@ const FormulaCase kFormulas[] = {
     {"engine RPM, reduction keeps the sign", 18, 7, {{8, -70000.9}, {9, 65536.0}}, B(9), 0,
      -4464.0},
     {"engine 4 RPM", 18, 13, {{14, 32768.0}, {15, 50.0}}, B(15), 0, 25.0},
+    {"engine RPM, a negative gate counts as 0", 18, -1, {{1, 16384.0}, {2, 100.0}}, B(1), 0,
+     25.0},
     {"center fuel on quantity", 24, 0, {{33, 200.0}, {40, 50.0}}, 0, B(22), 25.0},
     {"center fuel on capacity", 24, 0, {{33, 400.0}, {40, 50.0}}, 0, B(0), 12.5},
     {"center fuel, no capacity", 24, 0, {{33, 0.0}, {40, 50.0}}, 0, B(0), kInf},
@@ -130,6 +132,48 @@ TEST_F(Compute, OnlyItsOwnBitsTriggerAndAreCleared) {
   SharedChangeBits[0] |= B(11);
   EXPECT_EQ(compute(18, 9), 25.0);
   EXPECT_EQ(SharedChangeBits[0], B(8) | B(9));
+}
+
+/* Each computation runs on any one of its own trigger bits, clears just
+** those, and ignores every other bit. */
+TEST_F(Compute, TriggerBits) {
+  struct Case {
+    int32_t format;
+    int32_t gate;
+    uint32_t word0, word1;
+  };
+  const Case cases[] = {
+      {7, 0, B(1) | B(2), B(11)},
+      {15, 0, B(3) | B(4), 0},
+      {16, 0, B(5) | B(6), 0},
+      {17, 0, B(7) | B(8), 0},
+      {18, 7, B(8) | B(9), 0},
+      {18, 13, B(14) | B(15), 0},
+      {24, 0, 0, B(0) | B(22)},
+      {25, 0, 0, B(2) | B(3) | B(4) | B(9)},
+      {26, 0, 0, B(5) | B(6) | B(7) | B(10)},
+      {27, 0, 0, B(1) | B(13) | B(14) | B(15) | B(19) | B(20)},
+      {28, 0, 0, B(8) | B(12) | B(16) | B(17) | B(18) | B(21)},
+      {105, 0, B(16) | B(17) | B(18) | B(26), 0},
+      {106, 0, B(21) | B(22) | B(24), 0},
+      {107, 0, B(19) | B(20) | B(25), 0},
+      {108, 0, B(23) | B(27) | B(28), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "format " << c.format << " gate " << c.gate);
+    for (int word = 0; word < 2; word++) {
+      uint32_t own = word == 0 ? c.word0 : c.word1;
+      for (int bit = 0; bit < 32; bit++) {
+        SCOPED_TRACE(testing::Message() << "word " << word << " bit " << bit);
+        Reset();
+        for (int slot = 1; slot <= 43; slot++) SharedValues[slot] = 2.0;
+        SharedChangeBits[word] = B(bit);
+        bool ran = compute(c.format, c.gate) != kUnset;
+        EXPECT_EQ(ran, (own & B(bit)) != 0);
+        EXPECT_EQ(SharedChangeBits[word], ran ? 0u : B(bit));
+      }
+    }
+  }
 }
 
 TEST_F(Compute, PressureAltitudeWaitsForThePressure) {
@@ -201,6 +245,9 @@ const IndicatorCase kIndicators[] = {
      {{26, 1.0}, {16, 374.0 * 65536 / 360}, {18, 370.0}, {17, 6.0}}, 0, 0, true},
     {"OBI course exactly a full turn off", 105,
      {{26, 1.0}, {16, 374.0 * 65536 / 360}, {18, 370.0}, {17, 10.0}}, 0, 0, false},
+    {"OBI on both zone edges", 105, {{26, 1.0}, {16, 0.0}, {18, 4.5}, {17, 0.0}}, 0, 0, true},
+    {"OBI radial a full turn off is 180 away", 105,
+     {{26, 1.0}, {16, 65536.0}, {18, 0.0}, {17, 0.0}}, 0, 0, false},
     {"OBI without NAV1 hold", 105, {{26, 0.0}, {16, 0.0}, {18, 0.0}, {17, 0.0}}, 0, 0, false},
     {"OBI, infinite radial", 105, {{26, 1.0}, {16, kInf}, {18, 0.0}, {17, 0.0}}, 0, 0, false},
 };

@@ -303,6 +303,7 @@ const HostWordCase kHostWords[] = {
     {"speed flagged unavailable", 4, 0x04E0, 0, 0, 0, 0, 250, 0x02, 0xFFFF},
     {"speed ignores the other flag", 4, 0x04E0, 0, 0, 0, 0, 250, 0x01, 250},
     {"vertical speed flagged unavailable", 5, 0x04E6, 0, 0, 0, 0, 250, 0x01, 0xFFFF},
+    {"vertical speed ignores the other flag", 5, 0x04E6, 0, 0, 0, 0, 250, 0x02, 250},
     {"mach flagged unavailable", 4, 0x04E8, 0, 0, 0, 0, 250, 0x02, 0xFFFF},
 };
 

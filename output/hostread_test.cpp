@@ -109,10 +109,23 @@ class PanelIdent : public ::testing::Test {
 };
 
 TEST_F(PanelIdent, ConfiguredIdIsSentAtOnce) {
-  tvx::PanelId = 1234;
-  SendPanelId(-1);
-  EXPECT_EQ(lastPh(), (std::vector<int32_t>{101, 0, 34, 12, 0xD2, 0x04}));
-  EXPECT_EQ(lastLine(), "T PH000 = 034 012, 01234 : Panel Id");
+  struct Case {
+    int32_t id;
+    std::vector<int32_t> ph;
+    const char* line;
+  };
+  const Case cases[] = {
+      {1234, {101, 0, 34, 12, 0xD2, 0x04}, "T PH000 = 034 012, 01234 : Panel Id"},
+      /* The hundreds keep only their low 8 bits on the card. */
+      {30000, {101, 0, 0, 300 & 0xFF, 0x30, 0x75}, "T PH000 = 000 300, 30000 : Panel Id"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    tvx::PanelId = c.id;
+    SendPanelId(-1);
+    EXPECT_EQ(lastPh(), c.ph);
+    EXPECT_EQ(lastLine(), c.line);
+  }
 }
 
 TEST_F(PanelIdent, ModeCodes) {

@@ -136,6 +136,7 @@ const OwnCase kOwnCases[] = {
     {"flag word, upper bytes ignored", 14, 0xABCD0102ull, 0, 1, {2, 1, 2, 1}},
     {"latitude 22.5 north", 8, bits(2500437.5), 0, 1, {22, 30, 0, 0}},
     {"latitude 45 south", 8, bits(-5000875.0), 0, 1, {45, 0, 0, 0x80}},
+    {"latitude at the pole", 8, bits(10001750.0), 0, 1, {90, 0, 0, 0}},
     {"latitude beyond the pole", 8, bits(2e7), 0, 1, {0xFF, 0, 0, 0}},
     {"latitude not a number", 8, bits(kNaN), 0, 1, {0xFF, 0, 0, 0}},
     {"longitude 45 east", 9, bits(0x1p45), 0, 1, {45, 0, 0, 0}},
@@ -175,13 +176,21 @@ TEST_F(Sender, OwnEncodingsHaveNoChangeCheck) {
   EXPECT_EQ(data(), (Bytes{45, 23, 0x29, 0x09}));
 }
 
-TEST_F(Sender, ExtensionRecordIsRemembered) {
-  ValueDef& r = define(kKindPh, 2);
-  setRaw(r.var.value, 0x0234);
-  ValueDef& ext = continuation(1);
-  setRaw(ext.var.value, 0x0105);
-  ASSERT_EQ(send(), 1);
-  EXPECT_EQ(rawOf(ext.lastValue), 0x0105u);
+TEST_F(Sender, ContinuationOfOwnEncodingIsRemembered) {
+  struct Case {
+    int32_t format;
+    uint64_t head, next;
+  };
+  for (const Case& c : {Case{2, 0x0234, 0x0105}, Case{10, bits(13.0), bits(45.0)}}) {
+    SCOPED_TRACE(c.format);
+    Reset();
+    ValueDef& r = define(kKindPh, c.format);
+    setRaw(r.var.value, c.head);
+    ValueDef& next = continuation(1);
+    setRaw(next.var.value, c.next);
+    ASSERT_EQ(send(), 1);
+    EXPECT_EQ(rawOf(next.lastValue), c.next);
+  }
 }
 
 TEST_F(Sender, IdentityText) {
@@ -218,11 +227,18 @@ const ConvCase kConvCases[] = {
     {"vertical speed down", 5, -500.0, {0, 5, 0xF4, 0x81}},
     {"vertical speed zero has no sign", 5, -0.2, {0, 0, 0, 0}},
     {"format 4 blanks negative digits", 4, -5.0, {0xFF, 0, 0xFB, 0xFF}},
+    {"format 7 blanks negative digits", 7, -5.0, {0xFF, 0, 0xFB, 0xFF}},
+    {"format 15 blanks negative digits", 15, -5.0, {0xFF, 0, 0xFB, 0xFF}},
+    {"format 16 blanks negative digits", 16, -5.0, {0xFF, 0, 0xFB, 0xFF}},
+    {"format 29 blanks negative digits", 29, -5.0, {0xFF, 0, 0xFB, 0xFF}},
     {"format 23 keeps negative digits", 23, -5.0, {0xFB, 0, 0xFB, 0xFF}},
+    {"bank just left of zero has no sign", 19, -0.2, {0, 0, 0, 0}},
     {"high pair saturates above 9999", 4, 12345.0, {45, 99, 0x39, 0x30}},
+    {"high pair saturates from 10000", 4, 10000.0, {0, 99, 0x10, 0x27}},
     {"65535 still shown", 4, 65535.0, {35, 99, 0xFF, 0xFF}},
     {"above 65535 blanks", 4, 70000.0, kAllBlank},
-    {"below -32768 blanks", 23, -40000.0, kAllBlank},
+    {"-32768 still shown", 23, -32768.0, {0xBC, 0xE5, 0x00, 0x80}},
+    {"below -32768 blanks", 23, -32769.0, kAllBlank},
     {"heading exactly 0 shows 360", 6, 0.0, {60, 3, 0x68, 0x01}},
     {"heading -0.4 wraps to 360", 6, -0.4, {60, 3, 0x68, 0x01}},
     {"heading 0.2 shows 0", 6, 0.2, {0, 0, 0, 0}},
@@ -579,6 +595,7 @@ TEST(SendConversions, PackDms) {
       {47.5, 0x80, {47, 30, 0, 0x80}},
       {12.345678, 0x00, {12, 20, 44, 44}},
       {12.345678, 0x80, {12, 20, 44, 0x80 | 44}},
+      {1.2345, 0x00, {1, 14, 4, 20}},          /* 19.99999... hundredths round up */
       {0.0, 0x00, {0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
@@ -651,6 +668,14 @@ TEST_F(SenderLog, SourceLabelAndVmcpForms) {
                             "T PH016 = 001 000, 00001 [Hex 01 00, 01 00], sim1 val=1 "
                             "[0x3FF0000000000000] AUTOPILOT_ALTITUDE_LOCK_VAR"}));
 
+  /* A record with a VMCP name is still the simulator's outside that mode. */
+  r.vmcpName = 23;
+  r.lastSentBytes = 0;
+  send();
+  EXPECT_EQ(newLines(), (std::vector<std::string>{
+                            "T PH016 = 001 000, 00001 [Hex 01 00, 01 00], orig val=1 "
+                            "[0x3FF0000000000000] AUTOPILOT_ALTITUDE_LOCK_VAR"}));
+
   /* Varnel MCP mode: the host word is shown, also with Log off. */
   r.hostMatch = 0;
   hostWord(r, 0xFFFFFFFF);
@@ -677,6 +702,37 @@ TEST_F(SenderLog, SourceLabelAndVmcpForms) {
                 "T QP019 sent, vmcp val=42 [0x002A] VMCP CMD L/C/R"}));
 }
 
+/* Plain value lines need Log (any non-zero level); the host-word forms
+** come with either Log or LogVMCP.  The message goes out either way. */
+TEST_F(SenderLog, LinesFollowLogAndLogVmcp) {
+  struct Case {
+    int32_t kind;
+    bool vmcp;
+    int32_t log, logVmcp;
+    bool logged;
+  };
+  const Case cases[] = {
+      {kKindPh, false, 1, 0, true},  {kKindPh, false, -3, 0, true}, {kKindPh, false, 0, 1, false},
+      {kKindPh, true, 1, 0, true},   {kKindPh, true, 0, 1, true},   {kKindPh, true, 0, 0, false},
+      {kKindQp, false, 1, 0, true},  {kKindQp, false, 0, 1, false}, {kKindQp, true, 0, 1, true},
+      {kKindQp, true, 1, 0, true},   {kKindQp, true, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << (c.vmcp ? " vmcp" : " plain") << " Log "
+                                    << c.log << " LogVMCP " << c.logVmcp);
+    Reset(c.log);
+    LogVMCP = c.logVmcp;
+    SkipStartLines();
+    ValueDef& r = define(c.kind, c.kind == kKindQp ? 104 : 23, 20);
+    r.var.tokenId = 103;
+    setValueDouble(r.var.value, 1.0);
+    if (c.vmcp) hostWord(r, 1);
+    EXPECT_EQ(send(), 1);
+    EXPECT_EQ(OutputFill, c.kind == kKindQp ? 2u : 6u);
+    EXPECT_EQ(newLines().size(), c.logged ? 1u : 0u);
+  }
+}
+
 TEST_F(SenderLog, RecordsWithoutVariableAreLoggedAsHostWords) {
   SkipStartLines();
   ValueDef& r = define(kKindPh, 4, 73);
@@ -701,6 +757,7 @@ TEST_F(SenderLog, LogOnlyKinds) {
       {kKindLog, 1, 0, 0.0, true},       {kKindLog, 0, 1, 1.0, false},
       {kKindLogVmcp, 0, 1, 0.0, true},   {kKindLogVmcp, 1, 0, 1.0, false},
       {kKindLogSmall, 1, 0, 0.005, false}, {kKindLogSmall, 1, 0, -0.02, true},
+      {kKindLogSmall, 1, 0, 0.01, true},
       {kKindLogSmall, 0, 1, 5.0, false},
   };
   for (const Case& c : cases) {
