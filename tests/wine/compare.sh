@@ -24,9 +24,8 @@
 # A scenario holding the line "# compare: card beside the module" finds the
 # card library already in its run folder, the module's folder.
 #
-# Wine runs in its own prefix, WORK/wineprefix, made by the first run and
-# kept for later ones.  Exit 77 (skipped) only when Wine cannot start at
-# all.
+# Wine runs in its own prefix, WORK/wineprefix (wine-start.sh).  Exit 77
+# (skipped) only when Wine cannot start at all.
 set -u
 posix_bin=$1 windows_bin=$2 scenarios=$3 work=$4
 
@@ -35,24 +34,8 @@ absolute() { (cd "$1" 2>/dev/null && pwd) || echo "$1"; }
 posix_bin=$(absolute "$posix_bin") windows_bin=$(absolute "$windows_bin")
 scenarios=$(absolute "$scenarios") work=$(absolute "$work")
 
-export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-wine=
-for candidate in "${WINE:-}" /usr/lib/wine/wine64 wine64 wine; do
-  [ -n "$candidate" ] && command -v "$candidate" >/dev/null 2>&1 && { wine=$candidate; break; }
-done
-if [ -z "$wine" ]; then
-  echo "SKIP: Wine is not installed (Debian package wine64)"
-  exit 77
-fi
-[ -d "$WINEPREFIX" ] || echo "Making the Wine prefix $WINEPREFIX (once; this takes a while)"
-# Wine's own processes outlive a run and keep its standard handles: every
-# run's output goes to files, never to a pipe the caller waits on.
-"$wine" cmd /c echo wine-started </dev/null >"$work/wine-start.out" 2>"$work/wine-start.err"
-if ! grep -q wine-started "$work/wine-start.out"; then
-  echo "SKIP: Wine cannot start ($wine):"
-  tail -5 "$work/wine-start.err"
-  exit 77
-fi
+. "$(dirname "$0")/wine-start.sh"
+wine_start "$work"
 
 for f in "$posix_bin/tarvex-host" "$posix_bin/EPICIO.so" "$windows_bin/tarvex-host.exe" \
          "$windows_bin/EPICIO.DLL"; do
