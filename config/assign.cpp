@@ -58,7 +58,7 @@ static constexpr int kHatLetter = 6;
 /* ---- small text helpers ------------------------------------------------ */
 
 static int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
+  if (isAsciiDigit(c)) return c - '0';
   c = asciiUpper(c);
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
@@ -136,7 +136,7 @@ static const char* readWriteSpec(EventDef& row, const char* value) {
 static void applyAxisKey(const char* section, EventDef& row, const char* name,
                          const char* value) {
   const char* digit = value;
-  while (*digit && !(*digit >= '0' && *digit <= '9')) digit++;
+  while (*digit && !isAsciiDigit(*digit)) digit++;
   if (!*digit) {
     observeKey(section, name, value, 0, "no joystick number");
     return;

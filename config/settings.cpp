@@ -61,6 +61,17 @@ static const ZoneKey kZoneKeys[] = {
 
 /* ---- small text helpers (ASCII only: no locale is involved) ---------- */
 
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isAsciiAlnum(char c) {
+  return isAsciiDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+const char* skipBlanks(const char* p) {
+  while (*p == ' ' || *p == '\t') p++;
+  return p;
+}
+
 char asciiUpper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -81,15 +92,14 @@ int beginsWithNoCase(const char* text, const char* word) {
 }
 
 int32_t parseNumber(const char* text, const char** end) {
-  const char* p = text;
-  while (*p == ' ' || *p == '\t') p++;
+  const char* p = skipBlanks(text);
   int negative = 0;
   if (*p == '+' || *p == '-') negative = *p++ == '-';
   const char* digits = p;
   /* Accumulate the magnitude up to 2^31 and stop growing there: enough to
   ** saturate either way without overflow. */
   int64_t magnitude = 0;
-  for (; *p >= '0' && *p <= '9'; p++) {
+  for (; isAsciiDigit(*p); p++) {
     if (magnitude <= INT32_MAX) magnitude = magnitude * 10 + (*p - '0');
   }
   if (end) *end = (p == digits) ? text : p;

@@ -51,7 +51,12 @@ extern KeyObserver keyObserver;
 void observeKey(const char* section, const char* key, const char* value,
                 int verdict, const char* reason);
 
-/* Text compared without regard to ASCII letter case (no locale). */
+/* Text helpers shared by the configuration readers: ASCII only, no locale,
+** so that a value reads the same on every system. */
+bool isAsciiDigit(char c);
+bool isAsciiAlnum(char c);
+const char* skipBlanks(const char* p);   /* past spaces and tabs */
+/* Text compared without regard to ASCII letter case. */
 char asciiUpper(char c);
 int equalsNoCase(const char* a, const char* b);
 /* Does text begin with word (given in upper case), in any letter case? */

@@ -42,18 +42,6 @@ static constexpr uint32_t kBuiltInGroups = 0x5FFFFFFFu;
 
 static constexpr uint32_t kLastToken = 879;
 
-/* ---- small text helpers ------------------------------------------------ */
-
-static bool isAlnum(char c) {
-  unsigned char u = static_cast<unsigned char>(c);
-  return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
-}
-
-static const char* skipBlanks(const char* p) {
-  while (*p == ' ' || *p == '\t') p++;
-  return p;
-}
-
 /* ---- the table --------------------------------------------------------- */
 
 /* Walks stop at the end row; the bound keeps a walk inside the array even
@@ -99,15 +87,15 @@ uint32_t parseGroupWord(const char** cursor, int* ends) {
     const char* word = GroupTable[g].word;
     size_t len = std::strlen(word);
     /* The table writes its words in upper case. */
-    if (!beginsWithNoCase(p, word) || isAlnum(p[len])) continue;
+    if (!beginsWithNoCase(p, word) || isAsciiAlnum(p[len])) continue;
     *cursor = p + len;
     logWrite("%s ", word);
     /* NONE and ALL are the first two words; either ends the list. */
     if (ends && g < 2) *ends = 1;
     return GroupTable[g].mask;
   }
-  if (!isAlnum(*p) && *p) p++;   /* never stand still on a separator */
-  while (isAlnum(*p)) p++;
+  if (!isAsciiAlnum(*p) && *p) p++;   /* never stand still on a separator */
+  while (isAsciiAlnum(*p)) p++;
   *cursor = p;
   return 0;
 }
@@ -127,7 +115,7 @@ void readSets(const char* section, int first) {
   logWrite("CFG: Sets=");
   const char* p = value;
   for (;;) {
-    while (*p && !isAlnum(*p)) p++;
+    while (*p && !isAsciiAlnum(*p)) p++;
     if (!*p) break;
     int ends = 0;
     uint32_t mask = parseGroupWord(&p, &ends);
