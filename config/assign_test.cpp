@@ -111,6 +111,9 @@ TEST(AxisKeys, KovrelWriteRowsAlsoTakeTypeSizeAndOffset) {
     EXPECT_EQ(row.axisCode, c.code);
     EXPECT_EQ(hasLine(h, std::string("CFG: KOVREL_WRITE_1=") + c.value), c.code != 0);
     EXPECT_EQ(usedJoysticks(tvx::AxisEventJoysticks), c.code != 0 ? 1 : 0);
+    /* The letter and joystick were fine, so the in-use bit is raised even
+    ** when the write part then leaves the row unassigned. */
+    EXPECT_EQ(tvx::AxisEventsInUse, c.value[0] == 'P' ? 2u : 1u);
     if (c.code == 0) continue;
     EXPECT_EQ(row.writeType, c.type);
     EXPECT_EQ(row.writeSize, c.size);
