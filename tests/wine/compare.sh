@@ -109,16 +109,21 @@ compare() {
   done
 }
 
-# The built-in demo: the Windows host runs it as it is; its axis lines do
-# nothing there (the system's joysticks), so the POSIX host runs it
-# without them: on both the flaps lever's joystick is not connected.
+# The built-in demo: the Windows host runs it as it is; its axis and
+# joyerror lines do nothing there (the system's joysticks), so the POSIX
+# host runs it without them: on both the flaps lever's joystick is not
+# connected.
 fresh "$work/demo/posix"
 fresh "$work/demo/windows"
+config_mark='; ---- built-in configuration ----'
 "$posix_bin/tarvex-host" --print-builtin >"$work/demo/builtin.txt"
-sed -n '/^; ---- built-in configuration ----$/,$p' "$work/demo/builtin.txt" | sed 1d \
-  >"$work/demo/posix/demo.cfg"
-sed '/^; ---- built-in configuration ----$/,$d' "$work/demo/builtin.txt" |
-  grep -v '^[ 	]*axis ' >"$work/demo/posix/demo.txt"
+if ! grep -qx -- "$config_mark" "$work/demo/builtin.txt"; then
+  echo "FAIL: tarvex-host --print-builtin no longer marks the configuration with '$config_mark'"
+  exit 1
+fi
+sed -n "/^$config_mark\$/,\$p" "$work/demo/builtin.txt" | sed 1d >"$work/demo/posix/demo.cfg"
+sed "/^$config_mark\$/,\$d" "$work/demo/builtin.txt" |
+  grep -Ev '^[[:space:]]*(axis|joyerror)[[:space:]]' >"$work/demo/posix/demo.txt"
 run_side posix "$work/demo/posix" --config demo.cfg demo.txt
 run_side windows "$work/demo/windows"
 compare demo
