@@ -17,6 +17,8 @@ cmake -S . -B build/main -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/main -j"$jobs"
 echo "== tests"
 (cd build/main && ctest --output-on-failure -j"$jobs")
+# A skipped test says why in its output; show those reasons in the summary.
+grep -h '^SKIP:' build/main/Testing/Temporary/LastTest.log 2>/dev/null | sort -u || true
 
 echo "== build with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DTARVEX_SANITIZE=ON -DTARVEX_WINDOWS=OFF >/dev/null
