@@ -322,54 +322,38 @@ std::string number(double v) {
   return buf;
 }
 
-std::string displaysJson(const Panel& p) {
+/* "[a,b,...]" with each item written by `write`. */
+template <typename T, typename Write>
+std::string jsonArray(const std::vector<T>& items, Write write) {
   std::string out = "[";
-  for (const Display& d : p.displays) {
-    if (out.size() > 1) out += ",";
-    out += "{\"ph\":" + std::to_string(d.ph) + ",\"name\":" + jsonString(d.name) +
-           ",\"text\":" + jsonString(d.text) + "}";
-  }
+  for (size_t i = 0; i < items.size(); i++) out += (i ? "," : "") + write(items[i]);
   return out + "]";
 }
 
-std::string lampsJson(const Panel& p) {
-  std::string out = "[";
-  for (const Lamp& l : p.lamps) {
-    if (out.size() > 1) out += ",";
-    out += "{\"qp\":" + std::to_string(l.qp) + ",\"name\":" + jsonString(l.name) +
-           ",\"state\":" + jsonString(l.stateText) + ",\"lit\":" + (l.lit ? "true" : "false") +
-           ",\"changes\":[";
-    for (size_t i = 0; i < l.changes.size(); i++) {
-      std::string state = lampStateText(l.format, l.changes[i].state);
-      out += std::string(i ? "," : "") + "[" + std::to_string(l.changes[i].cycle) + "," +
-             jsonString(state) + "," + (state != "off" ? "true" : "false") + "]";
-    }
-    out += "]}";
-  }
-  return out + "]";
+std::string displayJson(const Display& d) {
+  return "{\"ph\":" + std::to_string(d.ph) + ",\"name\":" + jsonString(d.name) +
+         ",\"text\":" + jsonString(d.text) + "}";
 }
 
-std::string plotsJson(const std::vector<Series>& plots) {
-  std::string out = "[";
-  for (const Series& s : plots) {
-    if (out.size() > 1) out += ",";
-    out += "{\"ph\":" + std::to_string(s.ph) + ",\"title\":" + jsonString(s.title) +
-           ",\"values\":[";
-    for (size_t i = 0; i < s.values.size(); i++) {
-      out += (i ? "," : "") + number(s.values[i]);
-    }
-    out += "]}";
-  }
-  return out + "]";
+/* Each change as [cycle, state, lit]. */
+std::string lampJson(const Lamp& l) {
+  std::string changes = jsonArray(l.changes, [&](const LampChange& c) {
+    std::string state = lampStateText(l.format, c.state);
+    return "[" + std::to_string(c.cycle) + "," + jsonString(state) + "," +
+           (state != "off" ? "true" : "false") + "]";
+  });
+  return "{\"qp\":" + std::to_string(l.qp) + ",\"name\":" + jsonString(l.name) +
+         ",\"state\":" + jsonString(l.stateText) + ",\"lit\":" + (l.lit ? "true" : "false") +
+         ",\"changes\":" + changes + "}";
 }
 
-std::string phasesJson(const std::vector<PhaseMark>& phases) {
-  std::string out = "[";
-  for (const PhaseMark& p : phases) {
-    if (out.size() > 1) out += ",";
-    out += "{\"cycle\":" + std::to_string(p.cycle) + ",\"name\":" + jsonString(p.name) + "}";
-  }
-  return out + "]";
+std::string seriesJson(const Series& s) {
+  return "{\"ph\":" + std::to_string(s.ph) + ",\"title\":" + jsonString(s.title) +
+         ",\"values\":" + jsonArray(s.values, [](float v) { return number(v); }) + "}";
+}
+
+std::string phaseJson(const PhaseMark& p) {
+  return "{\"cycle\":" + std::to_string(p.cycle) + ",\"name\":" + jsonString(p.name) + "}";
 }
 
 }  // namespace
@@ -400,8 +384,10 @@ std::string reportHtml(const ReportData& d) {
                      ",\"cutShort\":" + (d.cutShort ? "true" : "false") +
                      ",\"milestone\":" + jsonString(d.panel.milestone) +
                      ",\"qpsNotKept\":" + std::to_string(d.panel.qpsNotKept) +
-                     ",\"displays\":" + displaysJson(d.panel) + ",\"lamps\":" + lampsJson(d.panel) +
-                     ",\"phases\":" + phasesJson(d.phases) + ",\"plots\":" + plotsJson(d.plots) + "}";
+                     ",\"displays\":" + jsonArray(d.panel.displays, displayJson) +
+                     ",\"lamps\":" + jsonArray(d.panel.lamps, lampJson) +
+                     ",\"phases\":" + jsonArray(d.phases, phaseJson) +
+                     ",\"plots\":" + jsonArray(d.plots, seriesJson) + "}";
   return kPageHead + json + kPageScript;
 }
 

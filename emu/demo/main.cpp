@@ -256,8 +256,9 @@ struct Demo {
   Series series(const Display& d, const std::string& title) {
     Series s;
     s.ph = d.ph;
-    s.title = title + ": PH" + (d.ph < 100 ? d.ph < 10 ? "00" : "0" : "") + std::to_string(d.ph) +
-              " " + d.name;
+    char ph[24];
+    std::snprintf(ph, sizeof ph, "PH%03ld", static_cast<long>(d.ph));
+    s.title = title + ": " + ph + " " + d.name;
     for (const Sample& x : samples[d.ph]) {
       double v;
       bool shown = x.received && displayValue(d.format, x.bytes, v);

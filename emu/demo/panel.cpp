@@ -107,13 +107,16 @@ void addDisplays(const CardState& card, const std::vector<bool>& registered, Pan
 void addLamps(const CardState& card, const std::vector<bool>& registered, Panel& out) {
   std::map<int32_t, Lamp> byRow; /* rows by index; QP numbers without one below */
   std::map<int32_t, Lamp> strays;
+  std::map<int32_t, int> rowOfQp; /* the card holds thousands of QPs, few numbers */
   for (size_t i = 0; i < card.qps.size(); i++) {
     int32_t q = card.qps[i];
     if (const char* text = milestoneText(q)) {
       out.milestone = text;
       continue;
     }
-    int row = rowFor(tvx::kKindQp, q, registered);
+    auto known = rowOfQp.find(q);
+    int row = known != rowOfQp.end() ? known->second
+                                     : (rowOfQp[q] = rowFor(tvx::kKindQp, q, registered));
     Lamp& l = row >= 0 ? byRow[row] : strays[q];
     if (l.name.empty() && row >= 0) {
       const tvx::ValueDef& r = tvx::ValueDefTableOriginal[row];

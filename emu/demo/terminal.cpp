@@ -14,6 +14,7 @@ constexpr size_t kMinDisplayName = 16;
 constexpr size_t kMinLampName = 12;
 constexpr size_t kBarWidth = 40;
 const char* const kGap = "  | ";
+constexpr size_t kGapWidth = 4;
 
 /* text in exactly width columns: padded, or cut with '~' at the end. */
 std::string fit(const std::string& text, size_t width) {
@@ -34,7 +35,7 @@ struct Widths {
   size_t left() const { return name ? 1 + kNumberWidth + 1 + name + 2 + text + 1 : 0; }
   size_t right() const { return lampName ? 1 + kNumberWidth + 1 + lampName + 1 + state : 0; }
   size_t total() const {
-    return left() + right() + (left() && right() ? std::string(kGap).size() : 0);
+    return left() + right() + (left() && right() ? kGapWidth : 0);
   }
 };
 

@@ -154,13 +154,20 @@ double interpolate(const Key (&k)[N], double t) {
   return sum / kEasing;
 }
 
-/* Fuel flow in gallons per hour, both tanks together, by cycle. */
+/* Fuel flow in gallons per hour, both tanks together: taxi, take-off and
+** climb, cruise, descent and approach, after landing. */
+struct FuelFlow {
+  uint32_t until; /* the cycle the next flow starts */
+  double gph;
+};
+const FuelFlow kFuelFlows[] = {{115, 3.0}, {480, 14.0}, {640, 10.0}, {kTouchdown, 7.0}};
+constexpr double kFuelFlowParked = 3.0;
+
 double fuelFlowAt(uint32_t t) {
-  if (t < 115) return 3.0;
-  if (t < 480) return 14.0;
-  if (t < 640) return 10.0;
-  if (t < kTouchdown) return 7.0;
-  return 3.0;
+  for (const FuelFlow& f : kFuelFlows) {
+    if (t < f.until) return f.gph;
+  }
+  return kFuelFlowParked;
 }
 
 /* Gear position as a fraction of down: retracted after take-off, lowered
