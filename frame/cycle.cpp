@@ -231,7 +231,9 @@ void RunCycle() {
   scanButtonsStep(modeCode);
   pollAxes();
   int queued = valuePass();
-  if (HostReadsInUse) queued += hostReadPass();
+  /* The reads need the host's read function: without it there is nothing
+  ** to send, not a slot of zeros. */
+  if (HostReadsInUse && ExReadStateData != nullptr) queued += hostReadPass();
   firstSetMilestone();
   if (queued != 0) flushOutput();
   if (ResendAll) {

@@ -466,6 +466,15 @@ TEST_F(CycleTest, HostReadSlotsGoOutOnChange) {
   EXPECT_EQ(ph(46).size(), 1u);
 }
 
+TEST_F(CycleTest, HostReadSlotsNeedTheHostsReadFunction) {
+  host.hostPresent = false;   /* no host module: nothing bound */
+  start("KOVREL_READ_3=45,2,3000\r\nLog=1\r\n");
+  runCycle();
+  runCycle();
+  EXPECT_TRUE(ph(45).empty());
+  for (const auto& line : newLines()) EXPECT_EQ(line.find("KOVREL_READ_3"), std::string::npos) << line;
+}
+
 /* ---- Resend action -------------------------------------------------------------- */
 
 TEST(CycleResend, PanelIdentificationAfterResend) {
