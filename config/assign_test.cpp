@@ -139,7 +139,7 @@ TEST(AxisKeys, SecondSectionReplacesOnlyWhatItAccepts) {
             "[Default]\nADF_CARD_SET=Q1\nGEAR_SET=P2\nKOVREL_WRITE_2=X1,4\n");
   EXPECT_EQ(eventRow("ADF_CARD_SET").axisCode, 1);    /* ignored key: kept */
   EXPECT_EQ(eventRow("GEAR_SET").axisCode, -3);       /* replaced */
-  EXPECT_EQ(eventRow("KOVREL_WRITE_2").axisCode, 0);  /* failed write spec */
+  EXPECT_EQ(eventRow("KOVREL_WRITE_2").axisCode, 0);  /* the write part is refused */
   EXPECT_EQ(tvx::AxisEventsInUse, 3u);
 }
 
