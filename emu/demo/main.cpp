@@ -32,6 +32,7 @@
 #include "emu/demo/session.h"
 #include "emu/demo/terminal.h"
 #include "emu/host/builtin.h"
+#include "emu/host/files.h"
 #include "emu/host/kovrel.h"
 #include "emu/host/names.h"
 #include "emu/host/report.h"
@@ -42,6 +43,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace tvxdemo {
 namespace {
+
+using tvxhost::readFile;
+using tvxhost::writeFile;
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
@@ -134,22 +138,6 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
     }
   }
   return true;
-}
-
-bool readFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  text = s.str();
-  return !in.bad();
-}
-
-bool writeFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  return static_cast<bool>(out);
 }
 
 std::vector<uint32_t> registeredTokens() {

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "emu/host/builtin.h"
+#include "emu/host/files.h"
 #include "emu/host/loader.h"
 #include "emu/host/names.h"
 #include "emu/host/report.h"
@@ -95,22 +96,6 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
     }
   }
   return true;
-}
-
-bool readFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  text = s.str();
-  return !in.bad();
-}
-
-bool writeFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  return static_cast<bool>(out);
 }
 
 /* The module cuts its own full path at the last "." and appends the
