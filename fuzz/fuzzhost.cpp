@@ -392,9 +392,120 @@ uint32_t remembered(uint64_t question, char* out, uint32_t size, uint32_t nuls, 
   return result;
 }
 
+/* ---- keys a file cannot hold ---------------------------------------------
+**
+** The module asks for some 2600 keys at every initialisation and a file
+** holds a few of them; the reader passes over the whole section for each
+** question.  A key whose name does not occur in the file as a word of its
+** own cannot be found, and the reader's answer to that is known: out[0] = 0,
+** length 0.  So each folder's file is cut into words when the host writes
+** it, and only a question whose key is among them goes to the reader.
+**
+** A word is a run of bytes between separators: the reader's blanks, "=",
+** NUL and line ends.  A key the reader finds is a whole line's name: it
+** starts the line's content (after blanks, or after the byte-order mark the
+** reader skips at the start of the file) and ends at blanks, "=", a NUL or
+** the line's end, so it is such a word.  Case is folded as the reader folds
+** it (ASCII letters only).  A key name that itself holds a separator, or a
+** file with more words than the table holds, always goes to the reader.
+** Only the absence of a word is trusted, and that does not depend on the
+** hash: the same bytes give the same hash. */
+bool isSeparator(uint8_t c) {
+  return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == 0x1A || c == '\r' ||
+         c == '\n' || c == '=' || c == 0;
+}
+
+uint8_t foldCase(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c; }
+
+struct WordHash {
+  uint64_t h = 0x84222325cbf29ce4ull;
+  void add(uint8_t c) { h = (h ^ foldCase(c)) * 0x100000001b3ull; }
+  uint64_t value() const { return (h ^ (h >> 31)) | 1; }
+};
+
+constexpr uint32_t kWordSlots = 1u << 16;
+struct WordSet {
+  bool usable;            /* false: every question goes to the reader */
+  uint32_t count;
+  uint64_t slot[kWordSlots];
+};
+WordSet Words[kFolders];
+bool CheckKeyFilter = false;
+std::string ConfigPaths[kFolders];
+
+void addWord(WordSet& w, uint64_t h) {
+  if (!w.usable) return;
+  uint32_t i = static_cast<uint32_t>(h) & (kWordSlots - 1);
+  while (w.slot[i] && w.slot[i] != h) i = (i + 1) & (kWordSlots - 1);
+  if (w.slot[i]) return;
+  if (w.count >= kWordSlots / 2) {
+    w.usable = false;
+    return;
+  }
+  w.slot[i] = h;
+  w.count++;
+}
+
+bool hasWord(const WordSet& w, uint64_t h) {
+  uint32_t i = static_cast<uint32_t>(h) & (kWordSlots - 1);
+  while (w.slot[i]) {
+    if (w.slot[i] == h) return true;
+    i = (i + 1) & (kWordSlots - 1);
+  }
+  return false;
+}
+
+void indexWords(int folder, const uint8_t* data, size_t size) {
+  WordSet& w = Words[folder];
+  memset(w.slot, 0, sizeof w.slot);
+  w.count = 0;
+  w.usable = true;
+  size_t i = 0;
+  if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) i = 3;
+  WordHash h;
+  bool inWord = false;
+  for (; i < size; i++) {
+    if (isSeparator(data[i])) {
+      if (inWord) addWord(w, h.value());
+      inWord = false;
+      continue;
+    }
+    if (!inWord) h = WordHash();
+    inWord = true;
+    h.add(data[i]);
+  }
+  if (inWord) addWord(w, h.value());
+}
+
+/* False only when the key cannot be in the folder's file that path names. */
+bool mayHoldKey(const char* key, const char* path) {
+  if (!key || !path || ConfigPaths[CurrentFolder] != path) return true;
+  const WordSet& w = Words[CurrentFolder];
+  if (!w.usable) return true;
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(key);
+  while (*p && isSeparator(*p)) p++;
+  size_t n = strlen(reinterpret_cast<const char*>(p));
+  while (n > 0 && isSeparator(p[n - 1])) n--;
+  if (n == 0) return true;
+  WordHash h;
+  for (size_t i = 0; i < n; i++) {
+    if (isSeparator(p[i])) return true;
+    h.add(p[i]);
+  }
+  return hasWord(w, h.value());
+}
+
 uint32_t osProfileString(const char* section, const char* key, char* out, uint32_t size,
                          const char* path) {
   return remembered(questionOf('s', section, key, size, path), out, size, 1, [&] {
+    if (out && size && section && !mayHoldKey(key, path)) {
+      if (CheckKeyFilter) {
+        uint32_t n = tvx::osPlatform().profileString(section, key, out, size, path);
+        fuzzCheck(n == 0 && out[0] == 0, "a key that is no word of the file is not found");
+      }
+      out[0] = 0;
+      return 0u;
+    }
     return tvx::osPlatform().profileString(section, key, out, size, path);
   });
 }
@@ -412,6 +523,14 @@ uint32_t osProfileSectionNames(char* out, uint32_t size, const char* path) {
 }
 
 int osProfileDeleteKey(const char* section, const char* key, const char* path) {
+  /* A key that is not in the file is not deleted from it. */
+  if (section && !mayHoldKey(key, path)) {
+    if (CheckKeyFilter) {
+      fuzzCheck(tvx::osPlatform().profileDeleteKey(section, key, path) == 0,
+                "a key that is no word of the file is not deleted");
+    }
+    return 0;
+  }
   if (!Remember) return tvx::osPlatform().profileDeleteKey(section, key, path);
   uint64_t question = questionOf('D', section, key, 0, path);
   if (slotOf(question).question) return 0;
@@ -453,6 +572,8 @@ void fuzzHostInit(const char* tag) {
   atexit(removeScratch);
   for (int i = 0; i < kFolders; i++) {
     Folders[i] = Scratch + "/" + std::to_string(i);
+    ConfigPaths[i] = Folders[i] + "/TARVEX5.cfg";
+    Words[i].usable = false;
     mkdir(Folders[i].c_str(), 0700);
   }
   H.primary = new uint8_t[kAreaSize];
@@ -532,6 +653,8 @@ void fuzzHostReset(int folder) {
   H.errorMode = 0;
 }
 
+void fuzzHostCheckKeyFilter(bool on) { CheckKeyFilter = on; }
+
 void fuzzHostRememberProfile(bool on) {
   Remember = on;
   forgetAnswers();
@@ -539,7 +662,8 @@ void fuzzHostRememberProfile(bool on) {
 
 void fuzzHostWriteConfig(int folder, const uint8_t* data, size_t size) {
   fuzzCheck(folder >= 0 && folder < kFolders, "a folder of the host");
-  std::string path = Folders[folder] + "/TARVEX5.cfg";
+  const std::string& path = ConfigPaths[folder];
+  indexWords(folder, data, size);
   FILE* f = fopen(path.c_str(), "wb");
   fuzzCheck(f != nullptr, "the configuration can be written");
   if (size) fuzzCheck(fwrite(data, 1, size, f) == size, "the configuration can be written");

@@ -18,10 +18,12 @@
 ** The module's files lie in folders of a scratch directory, one folder per
 ** configuration a target uses (RAM-backed where the system has /dev/shm).
 ** The configuration reader of the platform layer reads them as it would in
-** a cockpit.  A target whose configuration never changes may have the
-** answers of the reader remembered per folder (fuzzHostRememberProfile):
-** the module asks for well over a thousand keys at every initialisation,
-** and those targets fuzz what comes after the configuration, not the reader.
+** a cockpit, except for questions it could only answer with nothing: keys
+** that do not occur in the file as a word.  A target whose configuration
+** never changes may have the answers of the reader remembered per folder
+** (fuzzHostRememberProfile): the module asks for well over a thousand keys
+** at every initialisation, and those targets fuzz what comes after the
+** configuration, not the reader.
 **
 ** The log goes to memory: nothing is kept but its size and the checks.
 */
@@ -134,6 +136,11 @@ void fuzzHostReset(int folder);
 /* Answer the configuration reader's questions from memory once they have
 ** been asked for a folder (only for files that never change). */
 void fuzzHostRememberProfile(bool on);
+
+/* Questions for a key that is not a word of the file are answered without
+** the reader (see fuzzhost.cpp); with the check on the reader is asked as
+** well and the process aborts unless it agrees. */
+void fuzzHostCheckKeyFilter(bool on);
 
 /* Write the configuration file of folder n. */
 void fuzzHostWriteConfig(int folder, const uint8_t* data, size_t size);

@@ -6,6 +6,10 @@
 #   scripts/fuzz.sh --long [SECONDS]     a campaign: every target SECONDS long
 #                                        (default 3600), one after the other
 #   scripts/fuzz.sh [...] TARGET...      only these targets (fuzz_config, ...)
+#   scripts/fuzz.sh --totals             inputs executed per target, all runs
+#
+# Campaigns of two targets can run side by side, one per core:
+#   scripts/fuzz.sh --long 7200 fuzz_values & scripts/fuzz.sh --long 7200 fuzz_config
 #
 # Each run starts from the seed corpus in fuzz/corpus/<target> and the inputs
 # that once failed, fuzz/regressions/<target>; what it learns goes to
@@ -17,6 +21,25 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=${JOBS:-2}
+
+out=$root/build/fuzz
+ledger=$out/campaigns.tsv
+
+if [[ ${1:-} == --totals ]]; then
+  if [[ ! -f $ledger ]]; then
+    echo "no fuzzing runs recorded yet ($ledger)"
+    exit 0
+  fi
+  awk -F'\t' 'NR > 1 {
+      runs[$3]++; secs[$3] += $4
+      if ($6 == "clean") clean[$3] += $5; else found[$3]++
+    }
+    END {
+      printf "%-18s %6s %9s %14s %9s\n", "target", "runs", "seconds", "clean inputs", "findings"
+      for (t in runs) printf "%-18s %6d %9d %14d %9d\n", t, runs[t], secs[t], clean[t], found[t]
+    }' "$ledger"
+  exit 0
+fi
 
 seconds=20
 if [[ ${1:-} == --long ]]; then
@@ -32,11 +55,16 @@ if [[ ${#targets[@]} -eq 0 ]]; then
   targets=(fuzz_config fuzz_epic_events fuzz_values fuzz_scenario)
 fi
 
-out=$root/build/fuzz
+mkdir -p "$out"
 echo "== build the fuzz targets (clang, coverage, ASan, UBSan) into build/fuzz"
+# Campaigns of different targets may run side by side (one per core); only
+# one of them builds at a time.
+exec 9>"$out/.build-lock"
+flock 9
 CC=clang CXX=clang++ cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTARVEX_FUZZ=ON -DTARVEX_TESTS=OFF -DTARVEX_WINDOWS=OFF >/dev/null
 cmake --build "$out" --target fuzz -j"$jobs"
+flock -u 9
 
 # Words of the configuration for its target: keys, section names, the
 # catalogue's variable, event, action and group names.
@@ -63,6 +91,18 @@ options_of() {
   esac
 }
 
+# Every run is entered in build/fuzz/campaigns.tsv: when it ended, the
+# commit, the target, the seconds asked for, the inputs executed and
+# whether it found anything.  --totals sums the runs per target.
+record_run() {
+  local executed
+  executed=$(sed -n 's/^stat::number_of_executed_units: *//p' "$3" | tail -1)
+  [[ -f $ledger ]] || printf 'ended\tcommit\ttarget\tseconds\texecutions\tresult\n' >"$ledger"
+  printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$(date -u +%Y-%m-%dT%H:%M:%SZ)" \
+    "$(git rev-parse --short HEAD 2>/dev/null || echo -)" "$1" "$seconds" \
+    "${executed:-0}" "$2" >>"$ledger"
+}
+
 failed=()
 for t in "${targets[@]}"; do
   bin=$out/bin/$t
@@ -78,15 +118,18 @@ for t in "${targets[@]}"; do
   log=$out/$t.log
   echo "== $t: ${seconds} s (log: build/fuzz/$t.log)"
   # shellcheck disable=SC2046
+  result=clean
   if "$bin" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$findings/" $(options_of "$t") \
       "$corpus" "${seeds[@]}" >"$log" 2>&1; then
     grep -E '^stat::number_of_executed_units|^#[0-9]+ +DONE' "$log" | tail -2 || true
   else
+    result=finding
     failed+=("$t")
     tail -n 60 "$log"
     echo "!! $t found a fault; its input is in build/fuzz/findings/$t/" >&2
   fi
+  record_run "$t" "$result" "$log"
 done
 
 if [[ ${#failed[@]} -gt 0 ]]; then
