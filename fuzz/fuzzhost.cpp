@@ -497,15 +497,16 @@ bool mayHoldKey(const char* key, const char* path) {
 
 uint32_t osProfileString(const char* section, const char* key, char* out, uint32_t size,
                          const char* path) {
-  return remembered(questionOf('s', section, key, size, path), out, size, 1, [&] {
-    if (out && size && section && !mayHoldKey(key, path)) {
-      if (CheckKeyFilter) {
-        uint32_t n = tvx::osPlatform().profileString(section, key, out, size, path);
-        fuzzCheck(n == 0 && out[0] == 0, "a key that is no word of the file is not found");
-      }
-      out[0] = 0;
-      return 0u;
+  /* Most questions end here, before the cost of remembering. */
+  if (out && size && section && !mayHoldKey(key, path)) {
+    if (CheckKeyFilter) {
+      uint32_t n = tvx::osPlatform().profileString(section, key, out, size, path);
+      fuzzCheck(n == 0 && out[0] == 0, "a key that is no word of the file is not found");
     }
+    out[0] = 0;
+    return 0;
+  }
+  return remembered(questionOf('s', section, key, size, path), out, size, 1, [&] {
     return tvx::osPlatform().profileString(section, key, out, size, path);
   });
 }
