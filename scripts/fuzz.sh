@@ -50,10 +50,17 @@ if [[ ${1:-} == --long ]]; then
     shift
   fi
 fi
+all_targets=(fuzz_config fuzz_epic_events fuzz_values fuzz_scenario)
 targets=("$@")
 if [[ ${#targets[@]} -eq 0 ]]; then
-  targets=(fuzz_config fuzz_epic_events fuzz_values fuzz_scenario)
+  targets=("${all_targets[@]}")
 fi
+for t in "${targets[@]}"; do
+  if [[ " ${all_targets[*]} " != *" $t "* ]]; then
+    echo "no such fuzz target: $t (there are: ${all_targets[*]})" >&2
+    exit 2
+  fi
+done
 
 mkdir -p "$out"
 echo "== build the fuzz targets (clang, coverage, ASan, UBSan) into build/fuzz"
@@ -63,7 +70,9 @@ exec 9>"$out/.build-lock"
 flock 9
 CC=clang CXX=clang++ cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTARVEX_FUZZ=ON -DTARVEX_TESTS=OFF -DTARVEX_WINDOWS=OFF >/dev/null
-cmake --build "$out" --target fuzz -j"$jobs"
+# Only the targets asked for, so that a campaign running another target
+# keeps its program.
+cmake --build "$out" --target "${targets[@]}" -j"$jobs"
 flock -u 9
 
 # Words of the configuration for its target: keys, section names, the
@@ -106,10 +115,6 @@ record_run() {
 failed=()
 for t in "${targets[@]}"; do
   bin=$out/bin/$t
-  if [[ ! -x $bin ]]; then
-    echo "no such fuzz target: $t" >&2
-    exit 2
-  fi
   corpus=$out/corpus/$t
   findings=$out/findings/$t
   mkdir -p "$corpus" "$findings"
