@@ -32,7 +32,7 @@ if [[ ${1:-} == --totals ]]; then
   fi
   awk -F'\t' 'NR > 1 {
       runs[$3]++; secs[$3] += $4
-      if ($6 == "clean") clean[$3] += $5; else found[$3]++
+      if ($6 == "finding") found[$3]++; else clean[$3] += $5
     }
     END {
       printf "%-18s %6s %9s %14s %9s\n", "target", "runs", "seconds", "clean inputs", "findings"
@@ -101,14 +101,15 @@ options_of() {
 }
 
 # Every run is entered in build/fuzz/campaigns.tsv: when it ended, the
-# commit, the target, the seconds asked for, the inputs executed and
-# whether it found anything.  --totals sums the runs per target.
+# commit, the target, the seconds it ran, the inputs executed and
+# how it ended: clean, stopped early (interrupted, nothing found) or with a
+# finding.  --totals sums the runs per target.
 record_run() {
   local executed
   executed=$(sed -n 's/^stat::number_of_executed_units: *//p' "$3" | tail -1)
   [[ -f $ledger ]] || printf 'ended\tcommit\ttarget\tseconds\texecutions\tresult\n' >"$ledger"
   printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$(date -u +%Y-%m-%dT%H:%M:%SZ)" \
-    "$(git rev-parse --short HEAD 2>/dev/null || echo -)" "$1" "$seconds" \
+    "$(git rev-parse --short HEAD 2>/dev/null || echo -)" "$1" "$4" \
     "${executed:-0}" "$2" >>"$ledger"
 }
 
@@ -123,18 +124,27 @@ for t in "${targets[@]}"; do
   log=$out/$t.log
   echo "== $t: ${seconds} s (log: build/fuzz/$t.log)"
   # shellcheck disable=SC2046
-  result=clean
-  if "$bin" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
-      -print_final_stats=1 -artifact_prefix="$findings/" $(options_of "$t") \
-      "$corpus" "${seeds[@]}" >"$log" 2>&1; then
+  # libFuzzer exits with 72 when it is interrupted (Ctrl-C, or SIGINT to
+  # end a campaign early): what ran until then ran clean.
+  status=0
+  started=$SECONDS
+  "$bin" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$findings/" $(options_of "$t") \
+    "$corpus" "${seeds[@]}" >"$log" 2>&1 || status=$?
+  case $status in
+    0) result=clean ;;
+    72) result=stopped ;;
+    *) result=finding ;;
+  esac
+  if [[ $result != finding ]]; then
+    [[ $result == stopped ]] && echo "$t: stopped before its time was up"
     grep -E '^stat::number_of_executed_units|^#[0-9]+ +DONE' "$log" | tail -2 || true
   else
-    result=finding
     failed+=("$t")
     tail -n 60 "$log"
     echo "!! $t found a fault; its input is in build/fuzz/findings/$t/" >&2
   fi
-  record_run "$t" "$result" "$log"
+  record_run "$t" "$result" "$log" $((SECONDS - started))
 done
 
 if [[ ${#failed[@]} -gt 0 ]]; then
