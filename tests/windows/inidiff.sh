@@ -6,7 +6,8 @@
 # Copies the corpus twice into WORK, runs the native inidiff in one copy and
 # the Windows inidiff.exe under Wine in the other, and requires the same
 # output (WORK/posix.out, WORK/windows.out).  Wine runs in its own prefix in
-# WORK, quietly.  Exit 77 (skipped) only when Wine cannot start at all.
+# WORK, quietly (../wine/wine-start.sh).  Exit 77 (skipped) only when Wine
+# cannot start at all.
 set -u
 native=$1 windows=$2 corpus=$3 work=$4
 
@@ -15,20 +16,8 @@ rm -rf "$work/posix" "$work/windows"
 cp -R "$corpus" "$work/posix"
 cp -R "$corpus" "$work/windows"
 
-export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-wine=
-for candidate in "${WINE:-}" /usr/lib/wine/wine64 wine64 wine; do
-  [ -n "$candidate" ] && command -v "$candidate" >/dev/null 2>&1 && { wine=$candidate; break; }
-done
-if [ -z "$wine" ]; then
-  echo "SKIP: Wine is not installed (Debian package wine64)"
-  exit 77
-fi
-if ! "$wine" cmd /c echo wine-started 2>"$work/wine-start.err" | grep -q wine-started; then
-  echo "SKIP: Wine cannot start ($wine):"
-  tail -5 "$work/wine-start.err"
-  exit 77
-fi
+. "$(dirname "$0")/../wine/wine-start.sh"
+wine_start "$work"
 
 [ -f "$windows" ] || { echo "FAIL: $windows not built"; exit 1; }
 (cd "$work/posix" && "$native" queries.txt) >"$work/posix.out" 2>&1 || {
