@@ -406,8 +406,9 @@ uint32_t remembered(uint64_t question, char* out, uint32_t size, uint32_t nuls, 
 ** starts the line's content (after blanks, or after the byte-order mark the
 ** reader skips at the start of the file) and ends at blanks, "=", a NUL or
 ** the line's end, so it is such a word.  Case is folded as the reader folds
-** it (ASCII letters only).  A key name that itself holds a separator, or a
-** file with more words than the table holds, always goes to the reader.
+** it (ASCII letters only).  A key name that holds a separator anywhere
+** (blanks around it included), or a file with more words than the table
+** holds, always goes to the reader.
 ** Only the absence of a word is trusted, and that does not depend on the
 ** hash: the same bytes give the same hash. */
 bool isSeparator(uint8_t c) {
@@ -483,14 +484,11 @@ bool mayHoldKey(const char* key, const char* path) {
   const WordSet& w = Words[CurrentFolder];
   if (!w.usable) return true;
   const uint8_t* p = reinterpret_cast<const uint8_t*>(key);
-  while (*p && isSeparator(*p)) p++;
-  size_t n = strlen(reinterpret_cast<const char*>(p));
-  while (n > 0 && isSeparator(p[n - 1])) n--;
-  if (n == 0) return true;
+  if (!*p) return true;
   WordHash h;
-  for (size_t i = 0; i < n; i++) {
-    if (isSeparator(p[i])) return true;
-    h.add(p[i]);
+  for (; *p; p++) {
+    if (isSeparator(*p)) return true;
+    h.add(*p);
   }
   return hasWord(w, h.value());
 }

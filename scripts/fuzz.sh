@@ -123,11 +123,11 @@ for t in "${targets[@]}"; do
   [[ -d fuzz/regressions/$t ]] && seeds+=("fuzz/regressions/$t")
   log=$out/$t.log
   echo "== $t: ${seconds} s (log: build/fuzz/$t.log)"
-  # shellcheck disable=SC2046
   # libFuzzer exits with 72 when it is interrupted (Ctrl-C, or SIGINT to
   # end a campaign early): what ran until then ran clean.
   status=0
   started=$SECONDS
+  # shellcheck disable=SC2046
   "$bin" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$findings/" $(options_of "$t") \
     "$corpus" "${seeds[@]}" >"$log" 2>&1 || status=$?
