@@ -8,7 +8,8 @@
 #   scripts/fuzz.sh [...] TARGET...      only these targets (fuzz_config, ...)
 #   scripts/fuzz.sh --totals             inputs executed per target, all runs
 #
-# Campaigns of two targets can run side by side, one per core:
+# Campaigns can run side by side, one per core, of different targets or of
+# the same one (each run keeps its own log until it ends):
 #   scripts/fuzz.sh --long 7200 fuzz_values & scripts/fuzz.sh --long 7200 fuzz_config
 #
 # Each run starts from the seed corpus in fuzz/corpus/<target> and the inputs
@@ -121,8 +122,11 @@ for t in "${targets[@]}"; do
   mkdir -p "$corpus" "$findings"
   seeds=("fuzz/corpus/$t")
   [[ -d fuzz/regressions/$t ]] && seeds+=("fuzz/regressions/$t")
-  log=$out/$t.log
-  echo "== $t: ${seconds} s (log: build/fuzz/$t.log)"
+  # A run of the same target in another campaign must not share the log:
+  # the ledger reads the count of executed inputs from it.  The finished
+  # log then becomes build/fuzz/<target>.log.
+  log=$out/$t.$$.log
+  echo "== $t: ${seconds} s (log: build/fuzz/$t.$$.log, when done build/fuzz/$t.log)"
   # libFuzzer exits with 72 when it is interrupted (Ctrl-C, or SIGINT to
   # end a campaign early): what ran until then ran clean.
   status=0
@@ -145,6 +149,7 @@ for t in "${targets[@]}"; do
     echo "!! $t found a fault; its input is in build/fuzz/findings/$t/" >&2
   fi
   record_run "$t" "$result" "$log" $((SECONDS - started))
+  mv -f "$log" "$out/$t.log"
 done
 
 if [[ ${#failed[@]} -gt 0 ]]; then
