@@ -6,7 +6,8 @@
 #   scripts/fuzz.sh --long [SECONDS]     a campaign: every target SECONDS long
 #                                        (default 3600), one after the other
 #   scripts/fuzz.sh [...] TARGET...      only these targets (fuzz_config, ...)
-#   scripts/fuzz.sh --totals             inputs executed per target, all runs
+#   scripts/fuzz.sh --totals             inputs executed per target, all
+#                                        campaigns
 #
 # Campaigns can run side by side, one per core, of different targets or of
 # the same one (each run keeps its own log until it ends):
@@ -24,11 +25,14 @@ root=$(pwd)
 jobs=${JOBS:-2}
 
 out=$root/build/fuzz
-ledger=$out/campaigns.tsv
+# The ledger of campaigns is kept with the sources, not in build/: it is the
+# record of how long each target has run clean, and it must outlive a build
+# folder (or a machine) that is wiped.  Commit it after a campaign.
+ledger=$root/fuzz/campaigns.tsv
 
 if [[ ${1:-} == --totals ]]; then
   if [[ ! -f $ledger ]]; then
-    echo "no fuzzing runs recorded yet ($ledger)"
+    echo "no fuzzing campaigns recorded yet ($ledger)"
     exit 0
   fi
   awk -F'\t' 'NR > 1 {
@@ -43,8 +47,10 @@ if [[ ${1:-} == --totals ]]; then
 fi
 
 seconds=20
+campaign=0
 if [[ ${1:-} == --long ]]; then
   shift
+  campaign=1
   seconds=3600
   if [[ ${1:-} =~ ^[0-9]+$ ]]; then
     seconds=$1
@@ -101,11 +107,14 @@ options_of() {
   esac
 }
 
-# Every run is entered in build/fuzz/campaigns.tsv: when it ended, the
-# commit, the target, the seconds it ran, the inputs executed and
+# Every campaign run (--long) is entered in fuzz/campaigns.tsv: when it
+# ended, the commit, the target, the seconds it ran, the inputs executed and
 # how it ended: clean, stopped early (interrupted, nothing found) or with a
-# finding.  --totals sums the runs per target.
+# finding.  --totals sums the runs per target.  The short runs of the test
+# command are a check, not a campaign, and would only make the file change
+# under every test run.
 record_run() {
+  [[ $campaign == 1 ]] || return 0
   local executed
   executed=$(sed -n 's/^stat::number_of_executed_units: *//p' "$3" | tail -1)
   [[ -f $ledger ]] || printf 'ended\tcommit\ttarget\tseconds\texecutions\tresult\n' >"$ledger"
