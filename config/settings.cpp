@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "config/answers.h"
 #include "config/assign.h"
 #include "config/valuedefs.h"
 #include "frame/log.h"
@@ -113,8 +114,14 @@ static int haveConfigFile() { return ConfigPath[0] != 0; }
 
 uint32_t readKey(const char* section, const char* key, char* value) {
   value[0] = 0;
+  if (answersLearning()) {
+    answersLearnName(key);
+    return 0;
+  }
   if (!haveConfigFile()) return 0;
-  uint32_t n = os().profileString(section, key, value, kValueSize, ConfigPath);
+  uint32_t n = 0;
+  if (answersLookup(section, key, value, kValueSize, &n)) return n;
+  n = os().profileString(section, key, value, kValueSize, ConfigPath);
   value[kValueSize - 1] = 0;
   return n < kValueSize ? n : kValueSize - 1;
 }
@@ -208,29 +215,81 @@ static void readZoneKey(const char* section, const ZoneKey& zone) {
   if (comma) zone.pair[1] = parseNumber(comma + 1);
 }
 
-static void deleteObsoleteKey(const char* section, const char* key) {
-  if (os().profileDeleteKey(section, key, ConfigPath)) {
-    observeKey(section, key, "", 0, "obsolete: deleted from the file");
+/* ---- the obsolete keys ---------------------------------------------- */
+
+/* The mouse keys of an earlier version: MouseScale and Mouse1..Mouse63. */
+constexpr int kObsoleteKeys = 64;
+constexpr int kObsoleteNameSize = 16;
+
+struct ObsoleteNames {
+  char text[kObsoleteKeys][kObsoleteNameSize];
+  const char* name[kObsoleteKeys];
+};
+
+static void obsoleteNames(ObsoleteNames& names) {
+  for (int i = 0; i < kObsoleteKeys; i++) {
+    if (i == 0) {
+      snprintf(names.text[i], kObsoleteNameSize, "MouseScale");
+    } else {
+      snprintf(names.text[i], kObsoleteNameSize, "Mouse%d", i);
+    }
+    names.name[i] = names.text[i];
   }
 }
 
-/* The mouse keys of an earlier version are removed from every section the
-** module processes, whether or not they are there. */
+/* Delete the keys of names that may be in the section: those the section
+** read shows (in it or in a later section of its name), or every one when
+** that is not known.  One rewrite of the file at most where the platform
+** can delete several keys at once. */
+static void deleteKeys(const char* section, const char* const* names, int count) {
+  const char* present[kObsoleteKeys];
+  int n = 0;
+  for (int i = 0; i < count && n < kObsoleteKeys; i++) {
+    if (answersHasKey(section, names[i]) != 0) present[n++] = names[i];
+  }
+  if (n == 0) return;
+  uint8_t deleted[kObsoleteKeys] = {};
+  const OsMethods& m = os();
+  if (m.profileDeleteKeys) {
+    m.profileDeleteKeys(section, present, n, deleted, ConfigPath);
+  } else {
+    for (int i = 0; i < n; i++) deleted[i] = m.profileDeleteKey(section, present[i], ConfigPath) ? 1 : 0;
+  }
+  for (int i = 0; i < n; i++) {
+    if (deleted[i]) observeKey(section, present[i], "", 0, "obsolete: deleted from the file");
+  }
+}
+
+/* The mouse keys are removed from every section the module processes. */
 static void deleteMouseKeys(const char* section) {
-  if (!haveConfigFile()) return;
-  deleteObsoleteKey(section, "MouseScale");
-  char key[16];
-  for (int i = 1; i <= 63; i++) {
-    snprintf(key, sizeof key, "Mouse%d", i);
-    deleteObsoleteKey(section, key);
+  ObsoleteNames names;
+  obsoleteNames(names);
+  if (answersLearning()) {
+    for (const char* name : names.name) answersLearnName(name);
+    return;
   }
+  if (!haveConfigFile()) return;
+  deleteKeys(section, names.name, kObsoleteKeys);
 }
 
-void processSection(const char* section, int first) {
-  if (logIsOpen()) {
-    logSeparator();
-    logWrite("CFG: Processing section [%s]\r\n", section);
-  }
+/* ---- processing a section --------------------------------------------- */
+
+/* Said once per reading of the configuration. */
+static int KeyByKeyLogged = 0;
+
+/* Read the section at once, so that the keys below are answered from
+** memory; where that cannot be done whole, the log says so. */
+static void readSectionAtOnce(const char* section) {
+  if (!haveConfigFile() || answersRead(section, ConfigPath)) return;
+  if (!os().profileReadSection || KeyByKeyLogged) return;
+  KeyByKeyLogged = 1;
+  logWrite("CFG: Section [%s] could not be read at once: reading it key by key\r\n", section);
+}
+
+/* The keys of a section, in the order the module reads them.  Every step
+** asks readKey before it changes anything, so that a section without keys
+** leaves the defaults, and a dry run learns the names (learnKeyNames). */
+static void readSectionKeys(const char* section, int first) {
   readAxisKeys(section);
   readHostReadKeys(section);
   readEpicKey(section);
@@ -246,6 +305,26 @@ void processSection(const char* section, int first) {
   readButtonKeys(section);
   readSets(section, first);
   readVariableKeys(section);
+}
+
+/* The names every section is asked for, learned once: the readers run
+** against no section, and each name they ask becomes one to answer. */
+static void learnKeyNames() {
+  if (answersKnowNames()) return;
+  answersLearnBegin();
+  readSectionKeys("", 1);
+  answersLearnEnd();
+}
+
+void processSection(const char* section, int first) {
+  if (logIsOpen()) {
+    logSeparator();
+    logWrite("CFG: Processing section [%s]\r\n", section);
+  }
+  learnKeyNames();
+  readSectionAtOnce(section);
+  readSectionKeys(section, first);
+  answersForget();
 }
 
 /* ---- choosing the sections ------------------------------------------- */
@@ -284,6 +363,7 @@ int findAircraftSection(const char* title, char* out) {
 
 void readConfiguration() {
   logWrite("CFG: Reading %s\r\n", ConfigPath);
+  KeyByKeyLogged = 0;
   int allProcessed = 0;
   char probe[15];
   if (haveConfigFile() && os().profileSection("All", probe, sizeof probe, ConfigPath)) {
@@ -317,6 +397,8 @@ void settingsResetState() {
   LogVMCP = 0;
   keyObserver = nullptr;
   memset(SectionList, 0, sizeof SectionList);
+  KeyByKeyLogged = 0;
+  answersResetState();
 }
 
 }  // namespace tvx

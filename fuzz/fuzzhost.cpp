@@ -594,6 +594,9 @@ void fuzzHostInit(const char* tag) {
   Methods.profileSection = osProfileSection;
   Methods.profileSectionNames = osProfileSectionNames;
   Methods.profileDeleteKey = osProfileDeleteKey;
+  /* Deletions one by one, so that a rewritten file forgets the answers
+  ** remembered above. */
+  Methods.profileDeleteKeys = nullptr;
   Methods.joyGetPosEx = osJoy;
   Methods.setErrorMode = osErrorMode;
 }

@@ -10,6 +10,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/os.h"
+
 namespace tvx {
 
 /* The value of key in section, quotes of a quoted value removed, cut to
@@ -32,6 +34,18 @@ uint32_t iniGetSectionNames(char* out, uint32_t size, const char* path);
 ** key is there, through a sibling temporary file renamed over it, with
 ** every other byte unchanged.  Returns 1 when the key was removed. */
 int iniDeleteKey(const char* section, const char* key, const char* path);
+
+/* The keys of a section in one pass, for the OS method profileReadSection
+** (see os.h): every wanted key with iniGetString's answer, and the wanted
+** keys of later sections of the name as present.  Returns 1, or 0 for a
+** section name the caller must ask key by key. */
+int iniReadSection(const char* section, const ProfileKeys* keys, const char* path);
+
+/* Several keys of a section removed as iniDeleteKey removes each, in one
+** rewrite (at most 64 keys).  deleted[i] becomes 1 for each key removed;
+** returns their number. */
+int iniDeleteKeys(const char* section, const char* const* keys, int count, uint8_t* deleted,
+                  const char* path);
 
 /* Forget the remembered section position (load-time state). */
 void iniResetState();

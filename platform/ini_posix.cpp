@@ -501,10 +501,10 @@ void removeStaleTemporaries(const char* path) {
   closedir(dir);
 }
 
-/* Write the file without bytes [cutStart, cutEnd) into a sibling temporary
-** file and rename that over it.  On any failure the file is as it was and
-** the temporary file is gone. */
-bool rewriteWithout(OpenFile& f, const char* path, uint64_t cutStart, uint64_t cutEnd) {
+/* Write the file without the cut byte ranges (in file order, apart) into a
+** sibling temporary file and rename that over it.  On any failure the file
+** is as it was and the temporary file is gone. */
+bool rewriteWithoutAll(OpenFile& f, const char* path, const Span* cuts, int cutCount) {
   removeStaleTemporaries(path);
   char temp[4096];
   int n = snprintf(temp, sizeof temp, "%s~XXXXXX", path);
@@ -516,8 +516,13 @@ bool rewriteWithout(OpenFile& f, const char* path, uint64_t cutStart, uint64_t c
   (void)fchmod(fd, f.status.st_mode & 07777);
   (void)!fchown(fd, f.status.st_uid, f.status.st_gid);
   uint64_t size = static_cast<uint64_t>(f.status.st_size);
-  bool ok = copyRange(f.source.fd, 0, cutStart, fd) && copyRange(f.source.fd, cutEnd, size, fd) &&
-            fsync(fd) == 0;
+  uint64_t from = 0;
+  bool ok = true;
+  for (int i = 0; ok && i < cutCount; i++) {
+    ok = copyRange(f.source.fd, from, cuts[i].offset, fd);
+    from = cuts[i].offset + cuts[i].length;
+  }
+  ok = ok && copyRange(f.source.fd, from, size, fd) && fsync(fd) == 0;
   if (close(fd) != 0) ok = false;
   if (ok && rename(temp, path) == 0) {
     syncFolder(path);
@@ -525,6 +530,38 @@ bool rewriteWithout(OpenFile& f, const char* path, uint64_t cutStart, uint64_t c
   }
   unlink(temp);
   return false;
+}
+
+/* The answer for a key line: its value up to a NUL, the quotes of a quoted
+** value taken off, cut to size - 1 characters; "" for a key without "=". */
+uint32_t keyAnswer(Source& s, const Line& line, char* out, uint32_t size) {
+  out[0] = 0;
+  if (!line.hasValue) return 0;
+  Span value = {line.value.offset, textLength(s, line.value)};
+  uint8_t first = 0, last = 0;
+  if (value.length >= 2 && fetch(s, value.offset, 1, &first) == 1 &&
+      fetch(s, value.offset + value.length - 1, 1, &last) == 1 &&
+      (first == '"' || first == '\'') && last == first) {
+    value = {value.offset + 1, value.length - 2};
+  }
+  uint32_t length = copyText(s, value, out, size - 1);
+  out[length] = 0;
+  return length;
+}
+
+/* A key line's name as a caller can match it: up to its first NUL, into
+** out (size bytes).  False when it is longer than size - 1 bytes. */
+bool keyNameOf(Source& s, const Line& line, char* out, uint32_t size, uint32_t* length) {
+  uint64_t n = line.name.length < size ? line.name.length : size;
+  uint32_t got = fetch(s, line.name.offset, static_cast<uint32_t>(n), reinterpret_cast<uint8_t*>(out));
+  const void* nul = memchr(out, 0, got);
+  if (nul) {
+    *length = static_cast<uint32_t>(static_cast<const char*>(nul) - out);
+    return true;
+  }
+  if (got < n || got >= size) return false;
+  *length = got;
+  return true;
 }
 
 }  // namespace
@@ -570,18 +607,7 @@ uint32_t iniGetString(const char* section, const char* key, char* out, uint32_t 
     found = sameName(s, line.name, keyName);
   }
   if (usesCache) cacheStore(f, path, sectionName, false, 0);
-  uint32_t length = 0;
-  if (found && line.hasValue) {
-    Span value = {line.value.offset, textLength(s, line.value)};
-    uint8_t first = 0, last = 0;
-    if (value.length >= 2 && fetch(s, value.offset, 1, &first) == 1 &&
-        fetch(s, value.offset + value.length - 1, 1, &last) == 1 &&
-        (first == '"' || first == '\'') && last == first) {
-      value = {value.offset + 1, value.length - 2};
-    }
-    length = copyText(s, value, out, size - 1);
-    out[length] = 0;
-  }
+  uint32_t length = found ? keyAnswer(s, line, out, size) : 0;
   closeFile(f);
   return length;
 }
@@ -685,10 +711,93 @@ int iniDeleteKey(const char* section, const char* key, const char* path) {
     if (line.kind != kKeyLine || !inSection || !keepKey(s, line, run)) continue;
     found = sameName(s, line.name, keyName);
   }
-  bool removed = found && rewriteWithout(f, path, line.start, line.end);
+  Span cut = {line.start, line.end - line.start};
+  bool removed = found && rewriteWithoutAll(f, path, &cut, 1);
   closeFile(f);
   if (removed) LastSection.valid = false;
   return removed ? 1 : 0;
+}
+
+/* One pass over the file: the keys of the first section of the name are
+** answered as iniGetString would answer them, and keys of later sections
+** of the name are reported present (iniDeleteKey would find them there).
+** The unnamed part before the first header is left to iniGetString, as is a
+** name with blanks around it (the two readers trim section names
+** differently there). */
+int iniReadSection(const char* section, const ProfileKeys* keys, const char* path) {
+  if (!section || !keys || keys->valueSize == 0 || keys->valueSize > kProfileValueMax) return 0;
+  Name sectionName = trimmedName(section);
+  if (sectionName.length == 0 || sectionName.length != strlen(section)) return 0;
+  OpenFile f;
+  if (!openFile(f, path)) return 1;     /* no file: no keys, as key by key */
+  Source& s = f.source;
+  char name[kProfileValueMax];
+  char value[kProfileValueMax];
+  uint32_t nameSize = keys->maxNameLength + 1 < sizeof name ? keys->maxNameLength + 1 : sizeof name;
+  bool inFirst = false, firstSeen = false, inLater = false;
+  Line line;
+  while (readLine(s, line)) {
+    if (line.kind == kSectionLine) {
+      bool match = sameName(s, line.name, sectionName);
+      if (inFirst) firstSeen = true;
+      inFirst = match && !firstSeen;
+      inLater = match && firstSeen;
+      continue;
+    }
+    if (line.kind != kKeyLine || !(inFirst || inLater)) continue;
+    uint32_t length = 0;
+    if (!keyNameOf(s, line, name, nameSize, &length) || length == 0) continue;
+    int32_t slot = keys->slotOf(keys->context, name, length);
+    if (slot < 0) continue;
+    if (inFirst) {
+      uint32_t n = keyAnswer(s, line, value, keys->valueSize);
+      keys->take(keys->context, slot, value, n, 1);
+    } else {
+      keys->take(keys->context, slot, nullptr, 0, 0);
+    }
+  }
+  closeFile(f);
+  return 1;
+}
+
+/* Each key's line as iniDeleteKey would find it (the first key of the name
+** in the first section of the name that has one), all cut in one rewrite. */
+int iniDeleteKeys(const char* section, const char* const* keys, int count, uint8_t* deleted,
+                  const char* path) {
+  constexpr int kMost = 64;
+  if (!section || !keys || !deleted || count <= 0 || count > kMost) return 0;
+  memset(deleted, 0, static_cast<size_t>(count));
+  OpenFile f;
+  if (!openFile(f, path)) return 0;
+  Source& s = f.source;
+  Name sectionName = wholeName(section);
+  Span cuts[kMost];
+  int cutCount = 0;
+  bool inSection = false;
+  Line line;
+  while (cutCount < count && readLine(s, line)) {
+    if (line.kind == kSectionLine) {
+      inSection = !isEmptyText(s, line.name) && sameName(s, line.name, sectionName);
+      continue;
+    }
+    /* Only lines with a name can be a key asked for: an empty name asks
+    ** for nothing. */
+    if (line.kind != kKeyLine || !inSection || line.name.length == 0) continue;
+    for (int i = 0; i < count; i++) {
+      if (deleted[i] || !keys[i] || !keys[i][0] || !sameName(s, line.name, wholeName(keys[i]))) continue;
+      deleted[i] = 1;
+      cuts[cutCount++] = {line.start, line.end - line.start};
+      break;
+    }
+  }
+  bool removed = cutCount > 0 && rewriteWithoutAll(f, path, cuts, cutCount);
+  closeFile(f);
+  if (!removed) {
+    memset(deleted, 0, static_cast<size_t>(count));
+    return 0;
+  }
+  LastSection.valid = false;
+  return cutCount;
 }
 
 void iniResetState() { memset(&LastSection, 0, sizeof LastSection); }

@@ -54,6 +54,26 @@ inline constexpr uint32_t kJoyErrBadDevice = 2;    /* MMSYSERR_BADDEVICEID */
 using OsFile = void*;      /* nullptr = no file */
 using OsLibrary = void*;   /* nullptr = no library */
 
+/* What the caller of profileReadSection wants from a section: the keys it
+** may ask for, by slot.  Names are passed without their NUL and with their
+** blanks trimmed; names longer than maxNameLength are never wanted. */
+inline constexpr uint32_t kProfileValueMax = 256;   /* largest valueSize */
+
+struct ProfileKeys {
+  void* context;
+  uint32_t valueSize;        /* the buffer profileString would be given */
+  uint32_t maxNameLength;
+  /* The slot of a wanted name, or -1. */
+  int32_t (*slotOf)(void* context, const char* name, uint32_t length);
+  /* A key found.  In the first section of the name (inFirst 1) value is
+  ** profileString's answer, NUL-terminated, or null when the platform
+  ** cannot tell it (ask profileString); in a later one (inFirst 0) value
+  ** is null and only the key's presence counts.  A key without a value
+  ** is handed over with "" in the first section. */
+  void (*take)(void* context, int32_t slot, const char* value,
+               uint32_t length, int inFirst);
+};
+
 struct OsMethods {
   /* The module's own full file name into out (size bytes, NUL-terminated).
   ** Returns its length, or 0 when it cannot be read or does not fit. */
@@ -90,6 +110,20 @@ struct OsMethods {
   ** then atomically.  Returns 1 when the key was deleted. */
   int (*profileDeleteKey)(const char* section, const char* key,
                           const char* path);
+
+  /* A whole section in one reading (may be null: ask key by key).  Hands
+  ** over every key of the section that keys->slotOf knows, with the answer
+  ** profileString would give for it, and the keys of the same name in any
+  ** later section of that name (which a deletion would find).  Returns 1
+  ** when every key was handed over, 0 when the caller must ask key by key;
+  ** what was handed over before a 0 is then to be forgotten. */
+  int (*profileReadSection)(const char* section, const ProfileKeys* keys,
+                            const char* path);
+  /* Delete several keys of one section (may be null: one call per key),
+  ** each as profileDeleteKey would, with at most one rewrite of the file.
+  ** deleted[i] becomes 1 for each key removed; returns their number. */
+  int (*profileDeleteKeys)(const char* section, const char* const* keys,
+                           int count, uint8_t* deleted, const char* path);
 
   /* Joystick reading; 0 = success, else an error number. */
   uint32_t (*joyGetPosEx)(uint32_t joystick, JoyInfoEx* info);

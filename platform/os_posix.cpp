@@ -195,6 +195,8 @@ static const OsMethods PosixMethods = {
     .profileSection = iniGetSection,
     .profileSectionNames = iniGetSectionNames,
     .profileDeleteKey = iniDeleteKey,
+    .profileReadSection = iniReadSection,
+    .profileDeleteKeys = iniDeleteKeys,
     .joyGetPosEx = posixJoyGetPosEx,
     .setErrorMode = posixSetErrorMode,
 };

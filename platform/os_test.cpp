@@ -47,6 +47,8 @@ TEST(OsMethods, PlatformTableIsComplete) {
       reinterpret_cast<const void*>(m.profileSectionNames),
       reinterpret_cast<const void*>(m.profileDeleteKey), reinterpret_cast<const void*>(m.joyGetPosEx),
       reinterpret_cast<const void*>(m.setErrorMode),
+      reinterpret_cast<const void*>(m.profileReadSection),
+      reinterpret_cast<const void*>(m.profileDeleteKeys),
   };
   static_assert(sizeof entries / sizeof entries[0] * sizeof(void*) == sizeof(tvx::OsMethods),
                 "every method is listed");

@@ -144,6 +144,119 @@ static int winProfileDeleteKey(const char* section, const char* key, const char*
   return before.present && !sameFileState(before, fileState(path)) ? 1 : 0;
 }
 
+/* ---- a whole section at once ----------------------------------------------
+** Windows answers every profile call by finding the file, parsing it and
+** walking it, so a thousand key questions cost a thousand readings.  One
+** listing of the section names and one of the section give what the key
+** questions would: GetPrivateProfileSectionA lists the first section of a
+** name, its keys with their names and values trimmed as
+** GetPrivateProfileStringA sees them (comments and empty lines left out).
+** Where the listing leaves any doubt the method declines, and the caller
+** asks key by key as before:
+**   - either list did not fit its buffer;
+**   - the section name may occur twice (a deletion could then find a key
+**     in a later section that this listing does not show);
+**   - a key name holds a byte above 0x7F (how Windows folds its case is
+**     not this layer's to guess).
+** A value near the caller's buffer size is handed over as unknown: how
+** Windows cuts a long quoted value is asked of Windows itself. */
+
+static char SectionNamesList[64 * 1024];
+static char SectionListing[256 * 1024];
+
+static bool isAscii(const char* text, size_t length) {
+  for (size_t i = 0; i < length; i++) {
+    if (static_cast<unsigned char>(text[i]) > 0x7F) return false;
+  }
+  return true;
+}
+
+static char asciiFold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+static bool sameAsciiNoCase(const char* a, const char* b, size_t length) {
+  for (size_t i = 0; i < length; i++) {
+    if (asciiFold(a[i]) != asciiFold(b[i])) return false;
+  }
+  return true;
+}
+
+/* Could Windows take name for the section?  Equal in ASCII letter case, or
+** of the same length with bytes whose case folding is not ASCII's. */
+static bool maySameSection(const char* name, const char* section) {
+  size_t n = strlen(name);
+  if (n != strlen(section)) return false;
+  if (isAscii(name, n) && isAscii(section, n)) return sameAsciiNoCase(name, section, n);
+  return true;
+}
+
+static bool sectionOnceInFile(const char* section, const char* path) {
+  uint32_t size = sizeof SectionNamesList;
+  uint32_t n = GetPrivateProfileSectionNamesA(SectionNamesList, size, path);
+  if (n >= size - 2) return false;
+  SectionNamesList[n] = 0;
+  int seen = 0;
+  for (const char* name = SectionNamesList; *name; name += strlen(name) + 1) {
+    if (maySameSection(name, section)) seen++;
+  }
+  return seen <= 1;
+}
+
+/* The answer GetPrivateProfileStringA gives for a listed value: without the
+** quotes of a quoted value.  Null when the value is too near the buffer
+** size to be sure of the cut. */
+static const char* listedAnswer(const char* value, uint32_t valueSize, char* out,
+                                uint32_t* length) {
+  size_t n = strlen(value);
+  if (n + 5 > valueSize) return nullptr;
+  if (n >= 2 && (value[0] == '"' || value[0] == '\'') && value[n - 1] == value[0]) {
+    value++;
+    n -= 2;
+  }
+  memcpy(out, value, n);
+  out[n] = 0;
+  *length = static_cast<uint32_t>(n);
+  return out;
+}
+
+static int winProfileReadSection(const char* section, const ProfileKeys* keys,
+                                 const char* path) {
+  if (!section || !section[0] || !keys || keys->valueSize == 0 ||
+      keys->valueSize > kProfileValueMax) {
+    return 0;
+  }
+  if (!sectionOnceInFile(section, path)) return 0;
+  uint32_t size = sizeof SectionListing;
+  uint32_t n = GetPrivateProfileSectionA(section, SectionListing, size, path);
+  if (n >= size - 2) return 0;
+  SectionListing[n] = 0;
+  for (const char* entry = SectionListing; *entry; entry += strlen(entry) + 1) {
+    if (!isAscii(entry, strcspn(entry, "="))) return 0;
+  }
+  char value[kProfileValueMax];
+  for (const char* entry = SectionListing; *entry; entry += strlen(entry) + 1) {
+    const char* equals = strchr(entry, '=');
+    size_t nameLength = equals ? static_cast<size_t>(equals - entry) : strlen(entry);
+    if (nameLength == 0 || nameLength > keys->maxNameLength) continue;
+    int32_t slot = keys->slotOf(keys->context, entry, static_cast<uint32_t>(nameLength));
+    if (slot < 0) continue;
+    uint32_t length = 0;
+    const char* answer = "";
+    if (equals) answer = listedAnswer(equals + 1, keys->valueSize, value, &length);
+    keys->take(keys->context, slot, answer, length, 1);
+  }
+  return 1;
+}
+
+static int winProfileDeleteKeys(const char* section, const char* const* keys, int count,
+                                uint8_t* deleted, const char* path) {
+  int removed = 0;
+  for (int i = 0; i < count; i++) {
+    deleted[i] = static_cast<uint8_t>(winProfileDeleteKey(section, keys[i], path));
+    removed += deleted[i];
+  }
+  return removed;
+}
+
 /* ---- joystick and error mode ------------------------------------------------ */
 
 static uint32_t winJoyGetPosEx(uint32_t joystick, JoyInfoEx* info) {
@@ -169,6 +282,8 @@ static const OsMethods Win32Methods = {
     .profileSection = winProfileSection,
     .profileSectionNames = winProfileSectionNames,
     .profileDeleteKey = winProfileDeleteKey,
+    .profileReadSection = winProfileReadSection,
+    .profileDeleteKeys = winProfileDeleteKeys,
     .joyGetPosEx = winJoyGetPosEx,
     .setErrorMode = winSetErrorMode,
 };

@@ -174,15 +174,15 @@ const std::string kReplacementConfig =
 const std::string kReplacementAfter =
     "[Top]\r\nLogVMCP=1\r\n[All]\r\nLog=1\r\nPanelId=8\r\n[Default]\r\nMaxScanFrequency=4\r\n";
 
-enum class ReadFault { Missing, Directory, EveryReadFails, GoneAfterTheProbe, GoneAfterLog, ReplacedAfterLog };
+enum class ReadFault { Missing, Directory, EveryReadFails, GoneAfterTheProbe, GoneAfterAll, ReplacedAfterAll };
 
 ReadFault CurrentReadFault;
 std::string ReplacementPath;
 
 /* The file goes away (or is replaced) right after the module read the
-** probe of section All, or the key Log. */
+** probe of section All, or the keys of section All. */
 void afterRead(const char* path) {
-  if (CurrentReadFault == ReadFault::ReplacedAfterLog) {
+  if (CurrentReadFault == ReadFault::ReplacedAfterAll) {
     rename(ReplacementPath.c_str(), path);
   } else {
     unlink(path);
@@ -193,19 +193,19 @@ uint32_t sectionThenFault(const char* section, char* out, uint32_t size, const c
   if (CurrentReadFault == ReadFault::GoneAfterTheProbe && !strcmp(section, "All")) afterRead(path);
   return n;
 }
-uint32_t stringThenFault(const char* section, const char* key, char* out, uint32_t size,
-                         const char* path) {
-  uint32_t n = tvx::osPlatform().profileString(section, key, out, size, path);
-  if ((CurrentReadFault == ReadFault::GoneAfterLog || CurrentReadFault == ReadFault::ReplacedAfterLog) &&
-      !strcmp(key, "Log")) {
+int sectionKeysThenFault(const char* section, const tvx::ProfileKeys* keys, const char* path) {
+  int complete = tvx::osPlatform().profileReadSection(section, keys, path);
+  if ((CurrentReadFault == ReadFault::GoneAfterAll || CurrentReadFault == ReadFault::ReplacedAfterAll) &&
+      !strcmp(section, "All")) {
     afterRead(path);
   }
-  return n;
+  return complete;
 }
 
 /* A configuration that cannot be read gives the defaults and is never
-** created or written; one that is read in part gives what was read; one
-** replaced between two reads is read on from the new file. */
+** created or written; one that is read in part gives what was read (a
+** section is read whole or not at all); one replaced between two reads is
+** read on from the new file. */
 TEST(ConfigurationReadFaults, DefaultsOrWhatWasReadAndNothingWritten) {
   struct Case {
     const char* what;
@@ -222,9 +222,10 @@ TEST(ConfigurationReadFaults, DefaultsOrWhatWasReadAndNothingWritten) {
       {"a folder of that name", ReadFault::Directory, -1, -1, {}, defaultOnly, nullptr},
       {"every read fails", ReadFault::EveryReadFails, -1, -1, {}, defaultOnly, kReadConfig.c_str()},
       {"gone after the probe of All", ReadFault::GoneAfterTheProbe, -1, -1, {}, both, nullptr},
-      {"gone after Log was read", ReadFault::GoneAfterLog, -1, -1, {"CFG: Log=1"}, both, nullptr},
-      {"replaced after Log was read", ReadFault::ReplacedAfterLog, 8, 4,
-       {"CFG: Log=1", "CFG: PanelId=8", "CFG: MaxScanFrequency=4"}, both, kReplacementAfter.c_str()},
+      {"gone after All was read", ReadFault::GoneAfterAll, 7, -1, {"CFG: Log=1", "CFG: PanelId=7"},
+       both, nullptr},
+      {"replaced after All was read", ReadFault::ReplacedAfterAll, 7, 4,
+       {"CFG: Log=1", "CFG: PanelId=7", "CFG: MaxScanFrequency=4"}, both, kReplacementAfter.c_str()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -243,14 +244,14 @@ TEST(ConfigurationReadFaults, DefaultsOrWhatWasReadAndNothingWritten) {
         h.writeConfig(kReadConfig);
         faults.push_back({Call::Pread, kConfigName, 0, -1, Action::Fail, EIO});
         break;
-      case ReadFault::ReplacedAfterLog:
+      case ReadFault::ReplacedAfterAll:
         ASSERT_EQ(kReplacementConfig.size(), kReadConfig.size());
         tvxfault::writeFile(ReplacementPath, kReplacementConfig);
         [[fallthrough]];
       default:
         h.writeConfig(kReadConfig);
         h.methods.profileSection = sectionThenFault;
-        h.methods.profileString = stringThenFault;
+        h.methods.profileReadSection = sectionKeysThenFault;
         tvx::osInstall(&h.methods);
     }
     const uint64_t inode = tvxfault::inodeOf(h.configPath());

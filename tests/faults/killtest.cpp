@@ -3,7 +3,8 @@
 ** configuration file whole.
 **
 ** At every initialisation the module removes MouseScale and Mouse1 to
-** Mouse63 from each section it processes, one key per rewrite of the file.
+** Mouse63 from each section it processes, one rewrite of the file for the
+** keys of a section.
 ** A simulator can die at any moment, so each rewrite must replace the file
 ** at once: whenever the process is killed, the file is the text before one
 ** of those deletions or after it, complete, and never a mixture or a
@@ -69,17 +70,14 @@ void addLine(Plan& plan, const std::string& line, int deletion = -1) {
 std::string mouseKey(int n) { return n == 0 ? "MouseScale" : "Mouse" + std::to_string(n); }
 
 /* Add the obsolete keys numbered in `keys` (0 = MouseScale) to a section,
-** in the file order given, between ordinary keys.  The module deletes them
-** by number, MouseScale first; `first` is the deletion place of the lowest. */
-void addMouseKeys(Plan& plan, const std::vector<int>& keys, int first) {
-  std::vector<int> sorted = keys;
-  std::sort(sorted.begin(), sorted.end());
+** in the file order given, between ordinary keys.  The module deletes the
+** keys of a section in one rewrite, the place given. */
+void addMouseKeys(Plan& plan, const std::vector<int>& keys, int place) {
   for (int n : keys) {
-    int place = first + static_cast<int>(std::find(sorted.begin(), sorted.end(), n) - sorted.begin());
     addLine(plan, mouseKey(n) + "=" + std::to_string(n * 7 % 13), place);
     addLine(plan, "Note" + std::to_string(n) + "=kept");
   }
-  plan.deletions += static_cast<int>(keys.size());
+  plan.deletions++;
 }
 
 /* Some 200 KB: an All section with three obsolete keys, 1500 sections of
@@ -98,7 +96,7 @@ Plan largeConfiguration() {
     if (s == 750) {
       addLine(plan, "[Trainer]");
       addLine(plan, "PanelId=7");
-      addMouseKeys(plan, all, 3);
+      addMouseKeys(plan, all, 1);
     }
     addLine(plan, "[Panel" + std::to_string(s) + "]");
     addLine(plan, "Sets=NAV,FUEL " + std::string(60, static_cast<char>('a' + s % 26)));
@@ -179,7 +177,7 @@ KillRun killAtRandom() {
     states.push_back(stateAfter(plan, k));
     stateBySize[states.back().size()] = k;
   }
-  if (plan.deletions != 67 || stateBySize.size() != states.size() || states[0].size() < 200000) {
+  if (plan.deletions != 2 || stateBySize.size() != states.size() || states[0].size() < 200000) {
     run.setupProblem = "the configuration is not the one planned";
     return run;
   }

@@ -223,6 +223,35 @@ uint32_t recordingProfileString(const char* section, const char* key, char* out,
   return Rec->previous->profileString(section, key, out, size, path);
 }
 
+/* The module reads a section at once: the names the platform offers it
+** and it takes are the keys it asks for. */
+struct ReadingSection {
+  const tvx::ProfileKeys* module;
+  std::string section;
+};
+
+int32_t recordingSlotOf(void* context, const char* name, uint32_t length) {
+  auto* r = static_cast<ReadingSection*>(context);
+  int32_t slot = r->module->slotOf(r->module->context, name, length);
+  if (slot >= 0) Rec->asked[r->section].insert(upperCase(std::string(name, length)));
+  return slot;
+}
+
+void recordingTake(void* context, int32_t slot, const char* value, uint32_t length, int inFirst) {
+  auto* r = static_cast<ReadingSection*>(context);
+  r->module->take(r->module->context, slot, value, length, inFirst);
+}
+
+int recordingReadSection(const char* section, const tvx::ProfileKeys* keys, const char* path) {
+  noteSection(section);
+  ReadingSection reading = {keys, section};
+  tvx::ProfileKeys hooked = *keys;
+  hooked.context = &reading;
+  hooked.slotOf = recordingSlotOf;
+  hooked.take = recordingTake;
+  return Rec->previous->profileReadSection(section, &hooked, path);
+}
+
 /* The module would remove the key from the file; the check only notes
 ** that it is there and says so, as the real deletion would. */
 int recordingDeleteKey(const char* section, const char* key, const char* /*path*/) {
@@ -845,6 +874,10 @@ int collectCheck(const std::string& path, const std::string& title, CheckResult*
   tvx::OsMethods methods = *recorder.previous;
   methods.profileString = recordingProfileString;
   methods.profileDeleteKey = recordingDeleteKey;
+  /* Deleting several keys at once goes through recordingDeleteKey, one by
+  ** one, so that the check never changes the file. */
+  methods.profileDeleteKeys = nullptr;
+  if (methods.profileReadSection) methods.profileReadSection = recordingReadSection;
   tvx::osInstall(&methods);
 
   runReader(path, title);
