@@ -173,6 +173,41 @@ const Expected kMistakeRows[] = {
     {"Log=3", "ignored", "repeated key"},
 };
 
+/* The nearest known name within two edits (and within a third of the
+** name's length) is suggested; of equally near names the first in sorted
+** order; nothing when none is that near. */
+TEST(ConfigCheck, SuggestsTheNearestKnownName) {
+  struct Case {
+    const char* key;
+    const char* suggestion;   /* nullptr: none */
+  } cases[] = {
+      {"AIRSPED", "AIRSPEED"},          /* a letter left out */
+      {"AIRSSPEED", "AIRSPEED"},        /* one too many */
+      {"AIRSPEAD", "AIRSPEED"},         /* one replaced */
+      {"AIRPSEED", "AIRSPEED"},         /* two swapped: two edits */
+      {"LOGBUTTON", "LOGBUTTONS"},      /* settings too, in upper case */
+      {"PLANE_ALTITUDEXX", "PLANE_ALTITUDE"},
+      {"AIRSXXXED", nullptr},           /* three edits */
+      {"LOX", nullptr},                 /* too short for any edit to count */
+      {"UNKNOWN_KEY_0001234", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    TestHost h;
+    h.writeConfig(std::string("[Default]\r\n") + c.key + "=1\r\n");
+    Outcome r = check({h.configPath(), kTitle});
+    std::vector<Entry> rows = rowsFor(entries(r.out), std::string(c.key) + "=1");
+    ASSERT_EQ(rows.size(), 1u) << r.out;
+    EXPECT_NE(rows[0].text.find("unknown key"), std::string::npos) << rows[0].text;
+    if (c.suggestion) {
+      EXPECT_NE(rows[0].text.find(std::string("did you mean ") + c.suggestion + "?"), std::string::npos)
+          << rows[0].text;
+    } else {
+      EXPECT_EQ(rows[0].text.find("did you mean"), std::string::npos) << rows[0].text;
+    }
+  }
+}
+
 TEST(ConfigCheck, ExplainsEachMistakeOnItsOwnRowAndExitsOne) {
   TestHost h;
   h.writeConfig(kMistakes);

@@ -150,6 +150,23 @@ struct Observation {
   uint32_t groupsAfter = 0;   /* Sets: ActiveGroups after it */
 };
 
+/* A key name the module reads, with the set of characters it holds (one
+** bit per letter, digit or other byte class), to pass over names too far
+** from an unknown key at a glance. */
+struct KnownName {
+  const std::string* name;
+  uint64_t characters;
+};
+
+uint64_t characterSet(const std::string& name) {
+  uint64_t set = 0;
+  for (unsigned char c : name) {
+    int bit = c >= 'A' && c <= 'Z' ? c - 'A' : c >= '0' && c <= '9' ? 26 + c - '0' : c == '_' ? 36 : 37 + c % 27;
+    set |= uint64_t{1} << bit;
+  }
+  return set;
+}
+
 struct Listed {
   std::string name;
   std::string value;
@@ -166,6 +183,7 @@ struct Recorder {
   std::map<std::string, std::vector<Listed>> listings;
   std::vector<Observation> observations;
   int pending = -1;
+  std::vector<std::vector<KnownName>> kindsByLength;   /* built when first needed */
 };
 
 Recorder* Rec = nullptr;
@@ -546,20 +564,36 @@ Judged judge(const Observation& o, size_t sectionRank) {
 
 /* ---- unknown keys ---------------------------------------------------------- */
 
-size_t editDistance(const std::string& a, const std::string& b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); j++) row[j] = j;
+/* The edit distance of a and b when it is at most limit, else limit + 1.
+** A file may hold a great many unknown keys, each compared with every
+** known name of about its length, so only the band of the table within
+** limit of its diagonal is worked out, and the work stops as soon as a
+** row is over the limit. */
+size_t boundedDistance(const std::string& a, const std::string& b, size_t limit) {
+  const size_t over = limit + 1;
+  size_t gap = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+  if (gap > limit) return over;
+  static std::vector<size_t> row;
+  if (row.size() < b.size() + 1) row.resize(b.size() + 1);
+  for (size_t j = 0; j <= std::min(b.size(), limit); j++) row[j] = j;
+  if (limit + 1 <= b.size()) row[limit + 1] = over;
   for (size_t i = 1; i <= a.size(); i++) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); j++) {
+    size_t from = i > limit ? i - limit : 1;
+    size_t to = std::min(b.size(), i + limit);
+    size_t diagonal = row[from - 1];
+    row[from - 1] = from == 1 && i <= limit ? i : over;
+    size_t rowBest = row[from - 1];
+    for (size_t j = from; j <= to; j++) {
       size_t above = row[j];
       size_t replace = diagonal + (a[i - 1] == b[j - 1] ? 0 : 1);
-      row[j] = std::min(std::min(row[j - 1] + 1, above + 1), replace);
+      row[j] = std::min(std::min(std::min(row[j - 1] + 1, above + 1), replace), over);
       diagonal = above;
+      rowBest = std::min(rowBest, row[j]);
     }
+    if (to < b.size()) row[to + 1] = over;
+    if (rowBest > limit) return over;
   }
-  return row[b.size()];
+  return std::min(row[b.size()], over);
 }
 
 /* Numbered keys out of their range read as near misses of a valid one;
@@ -581,12 +615,35 @@ std::string unknownKeyText(const std::string& name) {
   }
   size_t best = 3;
   std::string suggestion;
-  for (const auto& known : Rec->kinds) {
-    size_t d = editDistance(wanted, known.first);
-    if (d < best && d * 3 < wanted.size()) {
-      best = d;
-      suggestion = known.first;
+  if (Rec->kindsByLength.empty()) {
+    for (const auto& known : Rec->kinds) {
+      size_t n = known.first.size();
+      if (Rec->kindsByLength.size() <= n) Rec->kindsByLength.resize(n + 1);
+      Rec->kindsByLength[n].push_back({&known.first, characterSet(known.first)});
     }
+  }
+  /* The nearest name within two edits and within a third of the name's
+  ** length; of equally near names the first in sorted order. */
+  if (!wanted.empty()) {
+    const size_t cap = std::min<size_t>(best - 1, (wanted.size() + 2) / 3 - 1);
+    const uint64_t wantedSet = characterSet(wanted);
+    const std::string* nearest = nullptr;
+    size_t nearestDistance = cap;
+    for (size_t n = wanted.size() > cap ? wanted.size() - cap : 0;
+         n <= wanted.size() + cap && n < Rec->kindsByLength.size(); n++) {
+      for (const KnownName& k : Rec->kindsByLength[n]) {
+        /* An edit changes at most two characters of the set. */
+        if (static_cast<size_t>(__builtin_popcountll(k.characters ^ wantedSet)) > 2 * nearestDistance) continue;
+        const std::string* known = k.name;
+        size_t d = boundedDistance(wanted, *known, nearestDistance);
+        if (d > nearestDistance) continue;
+        if (!nearest || d < nearestDistance || *known < *nearest) {
+          nearest = known;
+          nearestDistance = d;
+        }
+      }
+    }
+    if (nearest) suggestion = *nearest;
   }
   if (!suggestion.empty()) text += "; did you mean " + suggestion + "?";
   return text;
@@ -609,6 +666,13 @@ std::vector<KeyReport> keyReports(const std::string& section) {
   std::set<size_t> used;
   size_t rank = rankOf(section);
   const std::set<std::string>& asked = Rec->asked[section];
+  /* The observations of this section by key, in the order they were made:
+  ** a file may list a great many keys. */
+  std::map<std::string, std::vector<size_t>> observed;
+  for (size_t i = 0; i < Rec->observations.size(); i++) {
+    const Observation& o = Rec->observations[i];
+    if (o.section == section) observed[upperCase(o.key)].push_back(i);
+  }
   for (const Listed& k : listingOf(section)) {
     if (!k.name.empty() && k.name[0] == '#') continue;   /* a comment to the reader of the file */
     std::string wanted = upperCase(k.name);
@@ -618,9 +682,9 @@ std::vector<KeyReport> keyReports(const std::string& section) {
       continue;
     }
     bool reported = false;
-    for (size_t i = 0; i < Rec->observations.size(); i++) {
+    for (size_t i : observed[wanted]) {
       const Observation& o = Rec->observations[i];
-      if (o.section != section || upperCase(o.key) != wanted || used.count(i)) continue;
+      if (used.count(i)) continue;
       used.insert(i);
       Judged j = judge(o, rank);
       /* The reader sees 254 characters of a value at most. */
