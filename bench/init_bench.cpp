@@ -120,6 +120,31 @@ void Check(benchmark::State& state) {
 }
 BENCHMARK(Check)->Unit(benchmark::kMillisecond);
 
+/* "init_bench --write-config small|fleet|junk FILE" writes a configuration
+** for runs outside this program (bench/reinit.sh times aircraft changes
+** through the emulated host, natively and under Wine). */
+int writeConfig(const char* which, const char* path) {
+  const char* const names[] = {"small", "fleet", "junk"};
+  for (int i = 0; i < 3; i++) {
+    if (std::string(which) != names[i]) continue;
+    std::string text = kConfigs[i]();
+    std::FILE* f = std::fopen(path, "wb");
+    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f && std::fclose(f) != 0) ok = false;
+    if (!ok) std::fprintf(stderr, "init_bench: cannot write %s\n", path);
+    return ok ? 0 : 1;
+  }
+  std::fprintf(stderr, "init_bench: no configuration named %s (small, fleet, junk)\n", which);
+  return 2;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--write-config") return writeConfig(argv[2], argv[3]);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

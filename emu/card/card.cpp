@@ -83,18 +83,28 @@ void trace(const char* format, ...)
 #endif
     ;
 
-/* One line per call, appended and closed at once so that a host can read
+/* The trace file, open from the first line traced until the path changes
+** or the card is reset: opening it for every call made the card cost more
+** than the module it serves (under Wine most of all). */
+FILE* TraceFile = nullptr;
+
+void closeTrace() {
+  if (TraceFile) fclose(TraceFile);
+  TraceFile = nullptr;
+}
+
+/* One line per call, appended and flushed at once so that a host can read
 ** the file at any time. */
 void trace(const char* format, ...) {
   if (!Card.tracePath[0]) return;
-  FILE* f = fopen(Card.tracePath, "ab");
-  if (!f) return;
+  if (!TraceFile) TraceFile = fopen(Card.tracePath, "ab");
+  if (!TraceFile) return;
   va_list args;
   va_start(args, format);
-  vfprintf(f, format, args);
+  vfprintf(TraceFile, format, args);
   va_end(args);
-  fputc('\n', f);
-  fclose(f);
+  fputc('\n', TraceFile);
+  fflush(TraceFile);
 }
 
 /* Sends to a handle that is not open are traced with this mark and change
@@ -199,7 +209,10 @@ CARD_EXPORT int32_t CARD_CALL GetEvent(int32_t handle, uint8_t* event8) {
 }
 #endif
 
-EMUCARD_API void EmuCardReset(void) { memset(&Card, 0, sizeof Card); }
+EMUCARD_API void EmuCardReset(void) {
+  closeTrace();
+  memset(&Card, 0, sizeof Card);
+}
 
 EMUCARD_API void EmuCardSetDevicePresent(int32_t number, int32_t present) {
   if (number < 0 || number >= kDevices) return;
@@ -217,6 +230,7 @@ EMUCARD_API void EmuCardQueueEvent(int32_t number, const uint8_t event[8]) {
 EMUCARD_API void EmuCardSetSendDelay(uint32_t ms) { Card.sendDelayMs = ms; }
 
 EMUCARD_API void EmuCardSetTrace(const char* path) {
+  closeTrace();
   Card.tracePath[0] = 0;
   if (!path || strlen(path) >= kTracePathSize) return;
   strcpy(Card.tracePath, path);

@@ -14,6 +14,7 @@
 ** TARVEX5.log there; the card's trace goes to epic-trace.txt in the same
 ** folder.  Nothing beside the original module is touched.
 */
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -56,6 +57,8 @@ const char* const kUsage =
     "                   the scenario's config lines are appended to it\n"
     "  --print-log      print the module's log after the report\n"
     "  --print-builtin  print the built-in scenario and configuration\n"
+    "  --timing         after the report, how long the module held the host\n"
+    "                   at each initialisation (start and aircraft changes)\n"
     "  --help           this text\n";
 
 struct Options {
@@ -65,6 +68,7 @@ struct Options {
   std::string scenario;
   bool printLog = false;
   bool printBuiltin = false;
+  bool timing = false;
   bool help = false;
 };
 
@@ -83,6 +87,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       o.printLog = true;
     } else if (a == "--print-builtin") {
       o.printBuiltin = true;
+    } else if (a == "--timing") {
+      o.timing = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a.size() > 1 && a[0] == '-') {
@@ -233,6 +239,19 @@ struct Run {
     printReport(stdout, in);
   }
 
+  /* The starts and the aircraft changes: count, median and longest. */
+  static void printTimes(const char* what, std::vector<double> ms) {
+    if (ms.empty()) return;
+    std::sort(ms.begin(), ms.end());
+    std::printf("%s: %zu, median %.3f ms, longest %.3f ms\n", what, ms.size(), ms[ms.size() / 2],
+                ms.back());
+  }
+
+  void printTiming() {
+    printTimes("Starts", result.startMs);
+    printTimes("Aircraft changes", result.aircraftChangeMs);
+  }
+
   void printLog() {
     std::string log;
     std::string path = besideModule(modulePath, ".log");
@@ -278,6 +297,7 @@ int runHost(int argc, char** argv) {
   if (!played) return complain(run.error, kExitFailed);
   run.report();
   if (run.options.printLog) run.printLog();
+  if (run.options.timing) run.printTiming();
   return kExitOk;
 }
 

@@ -9,6 +9,7 @@
 ** output (command bits, switch bits, axis words) straight into that area
 ** rather than through a host function.
 */
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -29,6 +30,7 @@ struct Runner {
   std::string& error;
   const Step* step = nullptr;
   bool running = false;
+  bool titleChanged = false;   /* since the last call to the module */
   /* The primary area as the module last saw it; stale while dirty. */
   std::vector<uint8_t> shadow = std::vector<uint8_t>(KOVREL_AREA_SIZE);
   bool shadowDirty = true;
@@ -74,7 +76,16 @@ struct Runner {
       shadowDirty = false;
     }
     KovrelSetStamp(static_cast<int32_t>(result.cycles), phase);
+    std::vector<double>* timed = phase == KOVREL_PHASE_START ? &result.startMs
+                                 : phase == KOVREL_PHASE_CYCLE && titleChanged ? &result.aircraftChangeMs
+                                                                               : nullptr;
+    auto begun = std::chrono::steady_clock::now();
     call();
+    if (timed) {
+      std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - begun;
+      timed->push_back(took.count());
+    }
+    titleChanged = false;
     collectChanges(phase);
   }
 
@@ -107,6 +118,7 @@ struct Runner {
 
   void setTitle(const std::string& title) {
     uint8_t* at = KovrelPrimary() + kTitleOffset;
+    titleChanged = titleChanged || std::strcmp(reinterpret_cast<const char*>(at), title.c_str()) != 0;
     std::memcpy(at, title.data(), title.size());
     at[title.size()] = 0;
     shadowDirty = true;

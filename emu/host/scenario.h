@@ -145,6 +145,11 @@ struct RunResult {
   bool stoppedAtEnd = false; /* the runner stopped a module left running */
   bool cutShort = false;     /* afterCycle ended the run before its end */
   std::vector<AreaChange> primaryChanges;
+  /* Wall time, in milliseconds, of each call in which the module
+  ** initialised: TarvexStart, and the first TarvexChainYY after the title
+  ** changed (an aircraft change). */
+  std::vector<double> startMs;
+  std::vector<double> aircraftChangeMs;
 };
 
 /* Play the steps.  The card and joystick libraries are reset first; the
