@@ -217,6 +217,14 @@ void triggerBits(const ComputedFormat& row, const ValueDef& r, uint32_t bits[2])
 
 bool isComputedFormat(int32_t format) { return computedRow(format) != nullptr; }
 
+bool computeTrigger(int index, int32_t format, ComputeTrigger* out) {
+  const ComputedFormat* row = computedRow(format);
+  if (row == nullptr || index < 0 || index >= kValueDefCount) return false;
+  triggerBits(*row, ValueDefTable[index], out->bits);
+  out->everyRead = row->trigger == kEveryRead;
+  return true;
+}
+
 void ComputeValue(int index, int32_t format) {
   const ComputedFormat* row = computedRow(format);
   if (row == nullptr || index < 0 || index >= kValueDefCount) return;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -289,6 +290,44 @@ TEST_F(Compute, ZonesOfZeroOrLessSwitchTheirTestOff) {
       setValueDouble(ValueDefTable[kRow].var.value, before);
       SharedChangeBits[0] = 0xFFFFFFFF;
       EXPECT_EQ(compute(format), 1.0);
+    }
+  }
+}
+
+/* The cycle skips ComputeValue unless a trigger bit is set, so the bits
+** computeTrigger names must be exactly those ComputeValue answers to: the
+** ones it clears when it works a value out. */
+TEST_F(Compute, TriggerNamesTheBitsTheComputationAnswersTo) {
+  for (int32_t format = 0; format < 128; format++) {
+    for (int32_t gate : {-1, 7, 13, 40}) {
+      SCOPED_TRACE(std::to_string(format) + " gate " + std::to_string(gate));
+      Reset();
+      ValueDefTable[kRow].format = format;
+      ValueDefTable[kRow].gate = gate;
+      ComputeTrigger t{{0xDEAD, 0xBEEF}, true};
+      bool computed = computeTrigger(kRow, format, &t);
+      ASSERT_EQ(computed, isComputedFormat(format));
+      if (!computed) continue;
+      SharedValues[1] = 1.0;            /* pressure altitude needs a pressure */
+      SharedChangeBits[0] = SharedChangeBits[1] = 0xFFFFFFFF;
+      ComputeValue(kRow, format);
+      bool worked = valueDouble(ValueDefTable[kRow].var.value) != kUnset;
+      uint32_t cleared[2] = {~SharedChangeBits[0], ~SharedChangeBits[1]};
+      if (worked) {
+        EXPECT_EQ(cleared[0], t.bits[0]);
+        EXPECT_EQ(cleared[1], t.bits[1]);
+      }
+      EXPECT_EQ(t.everyRead, format == 29);
+      if (t.everyRead) continue;
+      /* None of its bits set: nothing is worked out. */
+      Reset();
+      ValueDefTable[kRow].format = format;
+      ValueDefTable[kRow].gate = gate;
+      SharedValues[1] = 1.0;
+      SharedChangeBits[0] = ~t.bits[0];
+      SharedChangeBits[1] = ~t.bits[1];
+      ComputeValue(kRow, format);
+      EXPECT_EQ(valueDouble(ValueDefTable[kRow].var.value), kUnset);
     }
   }
 }

@@ -3,9 +3,11 @@
 **
 ** The host's cycle is the module's only clock.  Each cycle sends what is
 ** still queued, follows the Varnel MCP mode word, lets the buttons and axes
-** act, then walks the value-definition table: a record that is active and
-** due is read (from the simulator, from a host word in Varnel MCP mode, or
-** computed), and handed to the value sender when it changed.  Then the
+** act, then walks the active records of the value-definition table, in
+** table order: a record that is due is read (from the simulator, from a
+** host word in Varnel MCP mode, or computed), and handed to the value
+** sender when it changed.  Which records are active and how each is read
+** is planned once per configuration, not looked up in every cycle.  Then the
 ** KOVREL_READ_nn slots go out when their payload changed, the "first set of
 ** values sent" milestone is signalled ten cycles after a full resend, and
 ** what was queued is flushed.
@@ -84,24 +86,100 @@ void pollAxes() {
   if (AxesInUse) ReadAxisActions();
 }
 
-/* ---- step 5: the value pass -------------------------------------------- */
+/* ---- step 5: the value pass --------------------------------------------
+** Which records are active, and how each is read, follows from the
+** configuration alone, so it is worked out once (buildCyclePlan) instead of
+** in every cycle for each of the ~900 rows.  A cycle in which nothing
+** changed is then little more than a refresh and an 8-byte comparison per
+** active record.
+**
+** The plan is a list of the active heads in table order, each the byte
+** offset of its row in ValueDefTable, so that walking it costs next to
+** nothing.  Most heads need only a refresh through the panel function
+** table and a comparison.  A head marked kStill has nothing to read (no
+** variable) and only needs the comparison.  A head marked kInvolved needs
+** more (a computed value, a host word, a substitute, continuations); its
+** details are in HeadPlans.  How a head with a host word is read depends on
+** the VMCP mode, which changes at run time, so there are two lists, one for
+** each mode. */
+
+/* How a record's value is brought up to date. */
+enum Read : uint8_t {
+  kReadNothing,         /* no variable: the value stays as it is */
+  kReadVariable,        /* through the panel function table */
+  kReadSubstituted,     /* the same, then its substitute host word instead */
+  kReadComputed,        /* ComputeValue with the record's format, when triggered */
+  kReadComputedOther,   /* ComputeValue with the host-word-only format */
+  kReadHostWord,        /* the panel's host word, decoded */
+};
+
+constexpr uint32_t kInvolved = 0x80000000u;
+constexpr uint32_t kStill = 0x40000000u;
+constexpr uint32_t kMarks = kInvolved | kStill;
+static_assert(sizeof ValueDefTable < kStill, "row offsets leave the marks free");
+
+/* How one active head and its continuations are read. */
+struct HeadPlan {
+  uint16_t end;             /* one past its last continuation */
+  uint8_t simRead;          /* how the head is read ... */
+  uint8_t hostRead;         /* ... and how while the host words decide */
+  bool hasHostWord;         /* the host words decide for it in VMCP mode */
+  ComputeTrigger trigger;   /* of kReadComputed */
+};
+
+uint32_t PlanFromSimulator[kValueDefCount];   /* VMCP mode off */
+uint32_t PlanFromHost[kValueDefCount];        /* VMCP mode on */
+int PlanLength = 0;
+bool PlanBuilt = false;
+HeadPlan HeadPlans[kValueDefCount];           /* by row, for active heads */
+/* How each continuation record is read (kReadNothing or a variable). */
+uint8_t ContinuationRead[kValueDefCount + 1];
+
+uint8_t variableRead(const ValueDef& r) {
+  if (r.var.tokenId == 0) return kReadNothing;
+  return r.substituteOffset != 0 ? kReadSubstituted : kReadVariable;
+}
+
+void planHead(int i) {
+  const ValueDef& r = ValueDefTable[i];
+  HeadPlan& h = HeadPlans[i];
+  int j = i + 1;
+  for (; j <= kValueDefCount && ValueDefTable[j].kind == kKindContinuation; j++) {
+    ContinuationRead[j] = variableRead(ValueDefTable[j]);
+  }
+  h.end = static_cast<uint16_t>(j);
+  h.trigger = ComputeTrigger{};
+  bool computed = computeTrigger(i, r.format, &h.trigger);
+  h.simRead = computed ? uint8_t{kReadComputed} : variableRead(r);
+  h.hasHostWord = r.hostOffset != 0 && r.vmcpName != kNoVmcpName;
+  /* A matched host word is only decoded, whatever the record's format. */
+  int32_t hostFormat = r.hostMatch != 0 ? kHostWordOnlyFormat : r.format;
+  if (!isComputedFormat(hostFormat)) {
+    h.hostRead = kReadHostWord;
+  } else {
+    h.hostRead = hostFormat == r.format ? kReadComputed : kReadComputedOther;
+  }
+  uint32_t row = static_cast<uint32_t>(i * sizeof(ValueDef));
+  uint32_t mark = kInvolved;
+  if (h.end == i + 1 && h.simRead == kReadVariable) mark = 0;
+  if (h.end == i + 1 && h.simRead == kReadNothing) mark = kStill;
+  PlanFromSimulator[PlanLength] = row | mark;
+  PlanFromHost[PlanLength] = row | (h.hasHostWord ? kInvolved : mark);
+  PlanLength++;
+}
 
 /* The read schedule: a record is read every scanPeriod cycles, or every
 ** MaxScanFrequency cycles when that comes sooner; scanPeriod 0 only in a
 ** full pass. */
-bool scheduleDue(ValueDef& r) {
+inline bool scheduleDue(ValueDef& r, int32_t maxScan) {
   if (r.scanPeriod == 0) return false;
   int64_t c = r.scanCount;
-  r.scanCount = static_cast<int32_t>(static_cast<uint32_t>(c + 1));
-  if (c == r.scanPeriod || c + 1 >= MaxScanFrequency) {
-    r.scanCount = 0;
-    return true;
-  }
-  return false;
-}
-
-bool hostSourced(const ValueDef& r) {
-  return VmcpMode < 0 && r.hostOffset != 0 && r.vmcpName != kNoVmcpName;
+  bool due = c == r.scanPeriod || c + 1 >= maxScan;
+  int32_t next = due ? 0 : static_cast<int32_t>(static_cast<uint32_t>(c + 1));
+  /* Most records are due in every cycle and stay at 0: not writing them
+  ** again keeps their cache lines clean. */
+  if (next != c) r.scanCount = next;
+  return due;
 }
 
 /* Two of the panel's words say by a flag bit that they hold no value. */
@@ -136,44 +214,116 @@ void decodeHostWord(ValueDef& r) {
 
 bool valueChanged(const ValueDef& r) { return std::memcmp(r.var.value, r.lastValue, 8) != 0; }
 
-/* Refresh the continuation records of head i; true when one of them
-** changed (only looked at outside a full pass). */
-bool refreshContinuations(int i) {
-  bool changed = false;
-  for (int j = i + 1; j <= kValueDefCount && ValueDefTable[j].kind == kKindContinuation; j++) {
-    ValueDef& c = ValueDefTable[j];
-    if (c.var.tokenId != 0) refreshVariable(j);
-    if (!ResendAll && valueChanged(c)) changed = true;
+/* What stays the same for a whole pass. */
+struct Pass {
+  bool hostMode;            /* VMCP mode is on: the host words decide */
+  int32_t maxScan;          /* MaxScanFrequency */
+  PanelFn refresh;          /* the panel's refresh entry, found once */
+  const uint8_t* primary;   /* the primary data area, found once */
+};
+
+/* Stands in for a panel table without a refresh entry, so that the pass
+** need not test for one at every record. */
+void TVX_PANELCALL refreshNothing(void*) {}
+
+void readVariable(ValueDef& r, uint8_t how, const Pass& p) {
+  if (how == kReadNothing) return;
+  p.refresh(&r.var);
+  if (how == kReadSubstituted) {
+    setValueDouble(r.var.value, static_cast<uint16_t>(areaRead(p.primary, r.substituteOffset, 2)));
   }
-  return changed;
 }
 
-/* Bring the value of head i up to date. */
-void readRecord(int i, bool fromHost) {
-  ValueDef& r = ValueDefTable[i];
-  int32_t f = fromHost && r.hostMatch != 0 ? kHostWordOnlyFormat : r.format;
-  if (isComputedFormat(f)) {
-    ComputeValue(i, f);
-  } else if (fromHost) {
-    decodeHostWord(r);
-  } else if (r.var.tokenId != 0) {
-    refreshVariable(i);
+int rowOf(const ValueDef& r) { return static_cast<int>(&r - ValueDefTable); }
+
+/* The head a plan step names. */
+ValueDef& headOf(uint32_t step) {
+  char* table = reinterpret_cast<char*>(ValueDefTable);
+  return *reinterpret_cast<ValueDef*>(table + (step & ~kMarks));
+}
+
+/* An involved head: read it and its continuations; true when the
+** definition is to be sent.  ComputeValue would return at once when none
+** of its trigger bits is set, so that common case is decided here. */
+template <bool kResend>
+[[gnu::noinline]] bool readDefinition(ValueDef& r, const Pass& p) {
+  const int i = rowOf(r);
+  const HeadPlan& h = HeadPlans[i];
+  bool fromHost = p.hostMode && h.hasHostWord;
+  uint8_t how = fromHost ? h.hostRead : h.simRead;
+  switch (how) {
+    case kReadComputed: {
+      const ComputeTrigger& t = h.trigger;
+      if (t.everyRead || (SharedChangeBits[0] & t.bits[0]) || (SharedChangeBits[1] & t.bits[1])) {
+        ComputeValue(i, r.format);
+      }
+      break;
+    }
+    case kReadComputedOther:
+      ComputeValue(i, kHostWordOnlyFormat);
+      break;
+    case kReadHostWord:
+      decodeHostWord(r);
+      break;
+    default:
+      readVariable(r, how, p);
+      break;
   }
+  /* A continuation that changed sends the whole definition. */
+  bool send = kResend;
+  for (int j = i + 1; j < h.end; j++) {
+    ValueDef& c = ValueDefTable[j];
+    readVariable(c, ContinuationRead[j], p);
+    if (!kResend && valueChanged(c)) send = true;
+  }
+  if (send) return true;
+  return fromHost ? r.hostValue != r.hostLastValue : valueChanged(r);
+}
+
+/* Hand head r to the value sender: 1 when it queued a message.  Out of
+** line, like readDefinition, so that the walk below keeps its registers
+** for the common case. */
+[[gnu::noinline]] int sendHead(ValueDef& r) { return sendValue(rowOf(r), r.kind) ? 1 : 0; }
+
+/* A full pass (kResend) reads and sends every active record; any other
+** reads the records that are due and sends what changed. */
+template <bool kResend>
+int valuePassOf(const uint32_t* plan, const Pass& p) {
+  /* Copies the calls below cannot be thought to change. */
+  const PanelFn refresh = p.refresh;
+  const int32_t maxScan = p.maxScan;
+  int queued = 0;
+  const uint32_t* const end = plan + PlanLength;
+  for (const uint32_t* step = plan; step != end; ++step) {
+    const uint32_t s = *step;
+    ValueDef& r = headOf(s);
+    if (!kResend && !scheduleDue(r, maxScan)) continue;
+    bool send;
+    if (!(s & kMarks)) {
+      refresh(&r.var);
+      send = kResend || valueChanged(r);
+    } else if (s & kInvolved) {
+      send = readDefinition<kResend>(r, p);
+    } else {
+      send = kResend || valueChanged(r);
+    }
+    if (send) queued += sendHead(r);
+  }
+  return queued;
 }
 
 int valuePass() {
-  int queued = 0;
-  for (int i = 0; i < kValueDefCount && ValueDefTable[i].kind != kKindEnd; i++) {
-    ValueDef& r = ValueDefTable[i];
-    if (r.kind == kKindContinuation || !(r.groups & ActiveGroups)) continue;
-    if (!ResendAll && !scheduleDue(r)) continue;
-    bool fromHost = hostSourced(r);
-    readRecord(i, fromHost);
-    bool send = refreshContinuations(i) || ResendAll;
-    if (!send) send = fromHost ? r.hostValue != r.hostLastValue : valueChanged(r);
-    if (send && sendValue(i, r.kind)) queued++;
-  }
-  return queued;
+  /* Only a cycle that no initialisation came before finds no plan. */
+  if (!PlanBuilt) buildCyclePlan();
+  /* None of this changes while the pass runs. */
+  Pass p;
+  p.hostMode = VmcpMode < 0;
+  p.maxScan = MaxScanFrequency;
+  p.refresh = panelRefreshEntry();
+  if (p.refresh == nullptr) p.refresh = refreshNothing;
+  p.primary = hostPrimary();
+  const uint32_t* plan = p.hostMode ? PlanFromHost : PlanFromSimulator;
+  return ResendAll ? valuePassOf<true>(plan, p) : valuePassOf<false>(plan, p);
 }
 
 /* ---- step 6: KOVREL_READ_nn slots ---------------------------------------- */
@@ -242,8 +392,26 @@ void RunCycle() {
   }
 }
 
-/* The driver keeps nothing between cycles: its state lives in the records,
-** the slots and the frame's flags, which their owners reset. */
-void cycleResetState() {}
+void buildCyclePlan() {
+  PlanLength = 0;
+  std::memset(ContinuationRead, kReadNothing, sizeof ContinuationRead);
+  for (int i = 0; i < kValueDefCount && ValueDefTable[i].kind != kKindEnd; i++) {
+    const ValueDef& r = ValueDefTable[i];
+    if (r.kind != kKindContinuation && (r.groups & ActiveGroups)) planHead(i);
+  }
+  PlanBuilt = true;
+}
+
+/* Besides its plan, the driver keeps nothing between cycles: the rest of
+** its state lives in the records, the slots and the frame's flags, which
+** their owners reset. */
+void cycleResetState() {
+  PlanLength = 0;
+  PlanBuilt = false;
+  std::memset(PlanFromSimulator, 0, sizeof PlanFromSimulator);
+  std::memset(PlanFromHost, 0, sizeof PlanFromHost);
+  std::memset(HeadPlans, 0, sizeof HeadPlans);
+  std::memset(ContinuationRead, 0, sizeof ContinuationRead);
+}
 
 }  // namespace tvx

@@ -13,8 +13,11 @@
 
 #include "catalog/catalog.h"
 #include "config/settings.h"
+#include "config/valuedefs.h"
 #include "epic/epic.h"
+#include "frame/cycle.h"
 #include "frame/module.h"
+#include "host/host.h"
 #include "tests/testkit.h"
 
 using namespace tvx;
@@ -118,6 +121,67 @@ TEST_F(CycleTest, ComputedValueFromItsInputs) {
   host.setSim(32, 240.0);
   runCycle();
   EXPECT_EQ(ph(88), (DataList{{3, 0, 3, 0}}));
+}
+
+/* A computed value is worked out again in the cycle whose reads changed
+** one of its inputs, whichever of its trigger bits (either word, or those
+** its gate names) those inputs set; the barometric pressure in every
+** cycle, since its inputs are host words. */
+TEST(CycleComputed, FollowTheirInputs) {
+  enum Where { kSim, kOffsetWord, kPrimaryWord };
+  struct Input {
+    Where where;
+    uint32_t at;            /* token id or host offset */
+    double value;
+  };
+  struct Case {
+    const char* what;
+    const char* settings;
+    std::vector<Input> inputs;
+    int32_t ph;
+    int32_t before;
+    Input change;
+    int32_t after;
+  };
+  const Case cases[] = {
+      {"center tank percent", "Sets=FUEL\r\n", {{kSim, 290, 200.0}, {kSim, 305, 50.0}}, 93, 25,
+       {kSim, 305, 100.0}, 50},
+      {"left tanks percent", "Sets=FUEL\r\n",
+       {{kSim, 292, 100.0}, {kSim, 294, 60.0}, {kSim, 296, 40.0}, {kSim, 304, 50.0}}, 91, 25,
+       {kSim, 304, 150.0}, 75},
+      {"engine RPM from scaler and N2", "Sets=1PROP\r\n",
+       {{kSim, 154, 16384.0}, {kPrimaryWord, 0x0898, 100}}, 100, 25, {kSim, 154, 32768.0}, 50},
+      {"barometric pressure", "Sets=WEA\r\n", {{kOffsetWord, 0x0330, 16208}}, 26, 1013,
+       {kOffsetWord, 0x0330, 16224}, 1014},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tvxtest::TestHost host;
+    auto set = [&](const Input& in) {
+      if (in.where == kSim) host.setSim(in.at, in.value);
+      if (in.where == kOffsetWord) host.setOffsetWord(in.at, static_cast<uint16_t>(in.value));
+      if (in.where == kPrimaryWord) host.setPrimaryWord(in.at, static_cast<uint16_t>(in.value));
+    };
+    auto shown = [](int32_t x) { return DataList{{x % 100, x / 100 % 100, x & 0xFF, x >> 8}}; };
+    auto sent = [&]() {
+      DataList out;
+      for (const auto& call : host.cardCallsOf("SendPH")) {
+        if (call.args[1] == c.ph) out.push_back({call.args[2], call.args[3], call.args[4], call.args[5]});
+      }
+      host.cardCalls.clear();
+      return out;
+    };
+    for (const Input& in : c.inputs) set(in);
+    host.writeConfig(std::string("[Default]\r\n") + c.settings);
+    host.start();
+    host.cycle();
+    EXPECT_EQ(sent(), shown(c.before));
+    host.cycle();
+    EXPECT_TRUE(sent().empty());
+    set(c.change);
+    host.cycle();
+    EXPECT_EQ(sent(), shown(c.after));
+  }
 }
 
 TEST_F(CycleTest, SubstituteHostWordReplacesTheVariable) {
@@ -549,6 +613,135 @@ TEST(CycleAxes, EpicEventsArePolledWhenAxesAreInUse) {
     host.cycle();
     EXPECT_EQ(EpicAxisTable[5][6], c.polled ? 4500 : 0);
   }
+}
+
+/* ---- what a cycle reads, and in which order ---------------------------------- */
+
+/* The panel refresh of the test host, recording each variable it is asked
+** for before handing the call on. */
+std::vector<uint32_t> Refreshed;
+PanelFn HostRefresh = nullptr;
+
+void TVX_PANELCALL recordingRefresh(void* block) {
+  Refreshed.push_back(static_cast<VarBlock*>(block)->tokenId);
+  HostRefresh(block);
+}
+
+void recordRefreshes(tvxtest::TestHost& host) {
+  if (host.panel[40] != reinterpret_cast<void*>(&recordingRefresh)) {
+    HostRefresh = reinterpret_cast<PanelFn>(host.panel[40]);
+    host.panel[40] = reinterpret_cast<void*>(&recordingRefresh);
+  }
+  Refreshed.clear();
+}
+
+/* The variables a pass refreshes, worked out from the table and the
+** configuration as they stand, record by record: in table order every
+** active head that is due and neither computed nor taken from its host
+** word, and after it each of its continuations with a variable.  While
+** MaxScanFrequency keeps its default every record is due in every cycle,
+** except those with a period of 0, which only a full pass reads. */
+std::vector<uint32_t> expectedRefreshes(bool hostMode, bool fullPass) {
+  std::vector<uint32_t> out;
+  for (int i = 0; i < kValueDefCount && ValueDefTable[i].kind != kKindEnd; i++) {
+    const ValueDef& r = ValueDefTable[i];
+    if (r.kind == kKindContinuation || !(r.groups & ActiveGroups)) continue;
+    if (!fullPass && r.scanPeriod == 0) continue;
+    bool fromHost = hostMode && r.hostOffset != 0 && r.vmcpName != kNoVmcpName;
+    int32_t format = fromHost && r.hostMatch != 0 ? 109 : r.format;
+    if (!isComputedFormat(format) && !fromHost && r.var.tokenId != 0) {
+      out.push_back(r.var.tokenId);
+    }
+    for (int j = i + 1; ValueDefTable[j].kind == kKindContinuation; j++) {
+      if (ValueDefTable[j].var.tokenId != 0) out.push_back(ValueDefTable[j].var.tokenId);
+    }
+  }
+  return out;
+}
+
+TEST(CycleReads, FollowTheTableAndTheConfiguration) {
+  struct Case {
+    const char* settings;
+    uint16_t modeWord;    /* VMCP mode word at start */
+    bool hostMode;        /* the host words decide */
+  };
+  const Case cases[] = {
+      {"", 0, false},
+      {"Sets=ALL\r\n", 0, false},
+      {"Sets=NAV\r\nCOM_FREQUENCY=0\r\nAIRSPEED=1\r\n", 0, false},   /* one off, one by key */
+      {"Sets=1JET,FUEL\r\n", 0, false},        /* substitutes, computed values, dependencies */
+      {"Sets=MCP\r\nVMCP=1\r\n", 1, true},
+      {"Sets=ALL\r\nVMCP=1\r\n", 1, true},
+      {"Sets=ALL\r\nVMCP=1\r\n", 0, false},  /* configured, but the mode is off */
+      {"Sets=ALL\r\n", 1, false},              /* the mode word alone does nothing */
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.settings) + (c.modeWord ? "mode on" : "mode off"));
+    tvxtest::TestHost host;
+    host.setOffsetWord(0x0500, c.modeWord);
+    host.writeConfig(std::string("[Default]\r\n") + c.settings);
+    host.start();
+    for (bool full : {true, false}) {
+      SCOPED_TRACE(full ? "full pass" : "steady cycle");
+      recordRefreshes(host);
+      host.cycle();
+      ASSERT_EQ(VmcpMode < 0, c.hostMode);
+      std::vector<uint32_t> expected = expectedRefreshes(c.hostMode, full);
+      ASSERT_FALSE(expected.empty());
+      EXPECT_EQ(Refreshed, expected);
+    }
+  }
+}
+
+TEST(CycleReads, FollowTheVmcpModeAsItChanges) {
+  tvxtest::TestHost host;
+  host.writeConfig("[Default]\r\nSets=ALL\r\nVMCP=1\r\n");
+  host.start();
+  ASSERT_NE(expectedRefreshes(false, false), expectedRefreshes(true, false));
+  struct Step {
+    uint16_t word;
+    bool full;          /* the start and every switch send everything again */
+  };
+  const Step steps[] = {{0, true}, {1, true}, {1, false}, {0, true}, {0, false}, {1, true}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.word);
+    host.setOffsetWord(0x0500, step.word);
+    recordRefreshes(host);
+    host.cycle();
+    EXPECT_EQ(Refreshed, expectedRefreshes(step.word != 0, step.full));
+  }
+}
+
+TEST(CycleReads, FollowAConfigurationReadAgain) {
+  tvxtest::TestHost host;
+  host.setTitle("Other aircraft");
+  host.writeConfig("[Default]\r\nSets=ALL\r\n[Trainer]\r\nSets=NAV\r\n");
+  host.start();
+  host.cycle();
+  host.setTitle("Trainer 172");        /* the [Trainer] section now */
+  recordRefreshes(host);
+  host.cycle();                        /* a full pass: read again */
+  std::vector<uint32_t> expected = expectedRefreshes(false, true);
+  EXPECT_EQ(Refreshed, expected);
+  EXPECT_LT(expected.size(), 300u) << "no longer every record";
+}
+
+/* The reset puts the driver back as it was loaded: a cycle run straight
+** after it reads what the built-in configuration selects, not what the
+** configuration read before selected. */
+TEST(CycleReads, ResetForgetsTheConfiguration) {
+  tvxtest::TestHost host;
+  host.writeConfig("[Default]\r\nSets=ALL\r\n");
+  host.start();
+  host.cycle();
+  resetModuleState();
+  osInstall(&host.methods);
+  setHostBlock(host.block);
+  recordRefreshes(host);
+  RunCycle();
+  std::vector<uint32_t> expected = expectedRefreshes(false, true);
+  EXPECT_EQ(Refreshed, expected);
+  EXPECT_LT(expected.size(), 300u);
 }
 
 }  // namespace

@@ -117,6 +117,7 @@ void initialise() {
   }
   dependencyPass();
   registrationPass();
+  buildCyclePlan();   /* nothing changes the configuration until the next initialisation */
 
   logSeparator();
   sendMilestone(kQpInitDone);

@@ -61,29 +61,17 @@ static void* blockSlot(int slot) {
 uint8_t* hostPrimary() { return static_cast<uint8_t*>(blockSlot(kSlotPrimary)); }
 uint8_t* hostOffsets() { return static_cast<uint8_t*>(blockSlot(kSlotOffsets)); }
 
-/* n bytes little-endian at offset of area; bytes past the area read 0. */
-static uint32_t readLittleEndian(const uint8_t* area, uint32_t offset, int n) {
-  uint32_t v = 0;
-  if (!area) return 0;
-  for (int i = 0; i < n; i++) {
-    uint32_t at = offset + static_cast<uint32_t>(i);
-    if (at < offset || at >= kAreaSize) break;
-    v |= static_cast<uint32_t>(area[at]) << (8 * i);
-  }
-  return v;
-}
-
 uint16_t primaryWord(uint32_t offset) {
-  return static_cast<uint16_t>(readLittleEndian(hostPrimary(), offset, 2));
+  return static_cast<uint16_t>(areaRead(hostPrimary(), offset, 2));
 }
 uint32_t primaryDword(uint32_t offset) {
-  return readLittleEndian(hostPrimary(), offset, 4);
+  return areaRead(hostPrimary(), offset, 4);
 }
 uint8_t offsetByte(uint32_t offset) {
-  return static_cast<uint8_t>(readLittleEndian(hostOffsets(), offset, 1));
+  return static_cast<uint8_t>(areaRead(hostOffsets(), offset, 1));
 }
 uint16_t offsetWord(uint32_t offset) {
-  return static_cast<uint16_t>(readLittleEndian(hostOffsets(), offset, 2));
+  return static_cast<uint16_t>(areaRead(hostOffsets(), offset, 2));
 }
 
 /* A host may leave the title without a NUL; at most 255 characters are
@@ -115,6 +103,8 @@ void panelRefresh(void* variableBlock) {
   PanelFn fn = panelEntry(kPanelRefresh);
   if (fn) fn(variableBlock);
 }
+
+PanelFn panelRefreshEntry() { return panelEntry(kPanelRefresh); }
 
 void hostResetState() {
   ExSendEvent = nullptr;

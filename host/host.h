@@ -42,6 +42,21 @@ void* hostBlock();
 uint8_t* hostPrimary();
 uint8_t* hostOffsets();
 
+/* n bytes (1 to 4) little-endian at offset of an area that hostPrimary()
+** or hostOffsets() returned: 0 when the area is unknown, and bytes past the
+** end of the area read 0.  Inline, for a caller that reads many words of
+** an area it found once; the reads below are this. */
+inline uint32_t areaRead(const uint8_t* area, uint32_t offset, int n) {
+  uint32_t v = 0;
+  if (!area) return 0;
+  for (int i = 0; i < n; i++) {
+    uint32_t at = offset + static_cast<uint32_t>(i);
+    if (at < offset || at >= kAreaSize) break;
+    v |= static_cast<uint32_t>(area[at]) << (8 * i);
+  }
+  return v;
+}
+
 /* Little-endian reads at a host offset; 0 when the area is unknown.  A
 ** read that would pass the end of the 0x10000-byte area reads 0 there. */
 uint16_t primaryWord(uint32_t offset);
@@ -55,6 +70,10 @@ void copyAircraftTitle(char out[256]);
 /* The panel function table's two entries; no call when not available. */
 void panelRegister(void* variableBlock);
 void panelRefresh(void* variableBlock);
+
+/* The refresh entry itself (nullptr when not available), for a caller that
+** refreshes many variables in a row and need not find it for each. */
+PanelFn panelRefreshEntry();
 
 void hostResetState();
 
