@@ -161,7 +161,8 @@ void answersLearnBegin() {
 void answersLearnName(const char* key) {
   if (!Names.learning || !key) return;
   uint32_t length = static_cast<uint32_t>(strlen(key));
-  if (length == 0 || length >= kValueSize) return;
+  /* A comment line's name is never handed over by the platform. */
+  if (length == 0 || length >= kValueSize || key[0] == ';') return;
   uint32_t b = bucketOf(key, length);
   if (Names.bucket[b] != 0) return;                      /* known already */
   /* A name that does not fit is not learned: it is asked of the platform. */

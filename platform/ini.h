@@ -37,13 +37,14 @@ int iniDeleteKey(const char* section, const char* key, const char* path);
 
 /* The keys of a section in one pass, for the OS method profileReadSection
 ** (see os.h): every wanted key with iniGetString's answer, and the wanted
-** keys of later sections of the name as present.  Returns 1, or 0 for a
-** section name the caller must ask key by key. */
+** keys of later sections of the name as present.  Returns 1, or 0 when the
+** caller must ask key by key (a section name with blanks around it, or
+** names longer than 255 bytes wanted). */
 int iniReadSection(const char* section, const ProfileKeys* keys, const char* path);
 
-/* Several keys of a section removed as iniDeleteKey removes each, in one
-** rewrite (at most 64 keys).  deleted[i] becomes 1 for each key removed;
-** returns their number. */
+/* Several keys of a section removed in one rewrite (at most 64 keys): the
+** file becomes what one iniDeleteKey per key, in their order, makes of it.
+** deleted[i] becomes 1 for each key removed; returns their number. */
 int iniDeleteKeys(const char* section, const char* const* keys, int count, uint8_t* deleted,
                   const char* path);
 

@@ -726,6 +726,8 @@ int iniDeleteKey(const char* section, const char* key, const char* path) {
 ** differently there). */
 int iniReadSection(const char* section, const ProfileKeys* keys, const char* path) {
   if (!section || !keys || keys->valueSize == 0 || keys->valueSize > kProfileValueMax) return 0;
+  /* A wanted name must fit the name buffer below to be found. */
+  if (keys->maxNameLength >= kProfileValueMax) return 0;
   Name sectionName = trimmedName(section);
   if (sectionName.length == 0 || sectionName.length != strlen(section)) return 0;
   OpenFile f;
@@ -771,7 +773,10 @@ int iniDeleteKeys(const char* section, const char* const* keys, int count, uint8
   if (!openFile(f, path)) return 0;
   Source& s = f.source;
   Name sectionName = wholeName(section);
-  Span cuts[kMost];
+  /* The lines cut, in file order, with the key that cuts each one; after
+  ** them room for the line ends of blank lines (below). */
+  Span cuts[2 * kMost];
+  int cutKey[kMost];
   int cutCount = 0;
   bool inSection = false;
   Line line;
@@ -780,14 +785,47 @@ int iniDeleteKeys(const char* section, const char* const* keys, int count, uint8
       inSection = !isEmptyText(s, line.name) && sameName(s, line.name, sectionName);
       continue;
     }
-    /* Only lines with a name can be a key asked for: an empty name asks
-    ** for nothing. */
-    if (line.kind != kKeyLine || !inSection || line.name.length == 0) continue;
+    /* An empty name deletes the first line of an empty name, as
+    ** iniDeleteKey does (its rule for a run of them keeps the first). */
+    if (line.kind != kKeyLine || !inSection) continue;
     for (int i = 0; i < count; i++) {
-      if (deleted[i] || !keys[i] || !keys[i][0] || !sameName(s, line.name, wholeName(keys[i]))) continue;
+      if (deleted[i] || !keys[i] || !sameName(s, line.name, wholeName(keys[i]))) continue;
       deleted[i] = 1;
+      cutKey[cutCount] = i;
       cuts[cutCount++] = {line.start, line.end - line.start};
       break;
+    }
+  }
+  /* One key after the other, a line that ends in a lone "\r" is deleted
+  ** with the "\n" of a blank line that follows it by then (the lines
+  ** between gone before it): the two read as one "\r\n".  The same bytes
+  ** go here. */
+  int lineCuts = cutCount;
+  bool gone[kMost] = {};
+  for (int key = 0; key < count; key++) {
+    int c = 0;
+    while (c < lineCuts && cutKey[c] != key) c++;
+    if (c == lineCuts) continue;
+    gone[c] = true;
+    uint64_t next = cuts[c].offset + cuts[c].length;
+    uint8_t last = 0;
+    if (fetch(s, next - 1, 1, &last) != 1 || last != '\r') continue;
+    for (bool passed = true; passed;) {
+      passed = false;
+      for (int d = 0; d < cutCount && !passed; d++) {
+        passed = cuts[d].offset == next && (d >= lineCuts || gone[d]);
+        if (passed) next += cuts[d].length;
+      }
+    }
+    uint8_t after = 0;
+    if (fetch(s, next, 1, &after) == 1 && after == '\n') cuts[cutCount++] = {next, 1};
+  }
+  /* In file order for the rewrite. */
+  for (int i = 1; i < cutCount; i++) {
+    for (int j = i; j > 0 && cuts[j].offset < cuts[j - 1].offset; j--) {
+      Span t = cuts[j];
+      cuts[j] = cuts[j - 1];
+      cuts[j - 1] = t;
     }
   }
   bool removed = cutCount > 0 && rewriteWithoutAll(f, path, cuts, cutCount);
@@ -797,7 +835,7 @@ int iniDeleteKeys(const char* section, const char* const* keys, int count, uint8
     return 0;
   }
   LastSection.valid = false;
-  return cutCount;
+  return lineCuts;
 }
 
 void iniResetState() { memset(&LastSection, 0, sizeof LastSection); }

@@ -8,9 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -368,6 +371,432 @@ TEST_F(IniFile, FailedRewriteLeavesTheFileAlone) {
   EXPECT_EQ(tvx::iniDeleteKey("All", "Mouse1", longPath.c_str()), 0);
   EXPECT_EQ(read(longPath), text);
   EXPECT_EQ(folder().size(), 1u);
+}
+
+
+/* ---- a section read at once ---------------------------------------------------
+** iniReadSection must answer every name as iniGetString does, report a name
+** present exactly when iniDeleteKey would delete it, and iniDeleteKeys must
+** remove what one iniDeleteKey per key removes.  Checked as a property over
+** the files of the differential test's corpus and over random files. */
+
+bool isReaderBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n' || c == '\x1A';
+}
+
+std::string trimmedText(const std::string& text) {
+  size_t start = 0, end = text.size();
+  while (start < end && isReaderBlank(text[start])) start++;
+  while (end > start && isReaderBlank(text[end - 1])) end--;
+  return text.substr(start, end - start);
+}
+
+std::string beforeFirst(const std::string& text, char c) { return text.substr(0, text.find(c)); }
+
+std::string asciiCase(std::string text, bool upper) {
+  for (char& c : text) {
+    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+std::vector<std::string> textLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t i = 0; i <= bytes.size(); i++) {
+    if (i == bytes.size() || bytes[i] == '\r' || bytes[i] == '\n') {
+      lines.push_back(bytes.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return lines;
+}
+
+/* Distinct names in the order first seen. */
+void addName(std::vector<std::string>& names, const std::string& name) {
+  for (const std::string& known : names) {
+    if (known == name) return;
+  }
+  names.push_back(name);
+}
+
+/* The key names a file can be asked: the text of each line before its
+** first "=", up to a NUL, trimmed, in its own, upper and lower case. */
+std::vector<std::string> keyNamesIn(const std::string& bytes) {
+  std::vector<std::string> names;
+  for (const std::string& line : textLines(bytes)) {
+    std::string name = trimmedText(beforeFirst(beforeFirst(line, '='), '\0'));
+    if (name.empty() || name.size() >= tvx::kProfileValueMax) continue;
+    addName(names, name);
+    addName(names, asciiCase(name, true));
+    addName(names, asciiCase(name, false));
+  }
+  return names;
+}
+
+/* The section names of a file. */
+std::vector<std::string> sectionNamesIn(const std::string& bytes) {
+  std::vector<std::string> names;
+  for (const std::string& line : textLines(bytes)) {
+    std::string text = trimmedText(line);
+    size_t close = text.rfind(']');
+    if (text.empty() || text[0] != '[' || close == std::string::npos || close == 0) continue;
+    std::string name = beforeFirst(trimmedText(text.substr(1, close - 1)), '\0');
+    if (!name.empty()) addName(names, name);
+  }
+  return names;
+}
+
+/* Bytes escaped for a failure message. */
+std::string escaped(const std::string& bytes) {
+  std::string out;
+  char hex[8];
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out.size() > 600 ? out.substr(0, 600) + "..." : out;
+}
+
+/* What iniReadSection handed over, per wanted name, as the module keeps it:
+** the first key of a name in the section is the one that counts. */
+struct SectionRead {
+  std::vector<std::string> wanted;
+  std::vector<bool> inFirst, later;
+  std::vector<std::string> value;
+  uint32_t valueSize = 255;
+  std::vector<std::string> faults;
+
+  static int32_t slotOf(void* context, const char* name, uint32_t length) {
+    auto* r = static_cast<SectionRead*>(context);
+    std::string key = asciiCase(std::string(name, length), true);
+    for (size_t i = 0; i < r->wanted.size(); i++) {
+      if (asciiCase(r->wanted[i], true) == key) return static_cast<int32_t>(i);
+    }
+    return -1;
+  }
+  static void take(void* context, int32_t slot, const char* value, uint32_t length, int first) {
+    auto* r = static_cast<SectionRead*>(context);
+    if (slot < 0 || static_cast<size_t>(slot) >= r->wanted.size()) {
+      r->faults.push_back("slot " + std::to_string(slot));
+      return;
+    }
+    if (!first) {
+      if (value) r->faults.push_back("a value for a later section");
+      r->later[slot] = true;
+      return;
+    }
+    if (!value) {
+      r->faults.push_back("no value for " + r->wanted[slot]);
+      return;
+    }
+    if (strlen(value) != length || length >= r->valueSize) {
+      r->faults.push_back("length " + std::to_string(length) + " for \"" + escaped(value) + "\"");
+    }
+    if (r->inFirst[slot]) return;
+    r->inFirst[slot] = true;
+    r->value[slot] = value;
+  }
+
+  int run(const char* section, const std::string& path) {
+    inFirst.assign(wanted.size(), false);
+    later.assign(wanted.size(), false);
+    value.assign(wanted.size(), "");
+    uint32_t longest = 0;
+    for (const std::string& name : wanted) {
+      longest = std::max(longest, static_cast<uint32_t>(name.size()));
+    }
+    tvx::ProfileKeys keys = {this, valueSize, longest, slotOf, take};
+    return tvx::iniReadSection(section, &keys, path.c_str());
+  }
+};
+
+/* Files of their own in a folder in memory where there is one: the
+** property deletes keys tens of thousands of times. */
+class IniFileAtOnce : public IniFile {
+ protected:
+  void SetUp() override {
+    IniFile::SetUp();
+    char tmpl[] = "/dev/shm/tarvex-ini-XXXXXX";
+    if (mkdtemp(tmpl)) {
+      std::filesystem::remove_all(dir);
+      dir = tmpl;
+    }
+    path = dir + "/TARVEX5.cfg";
+  }
+
+  int files = 0;
+
+  /* Check the promise on one file; false at the first failure. */
+  bool holdsFor(const std::string& label, const std::string& bytes, uint32_t valueSize,
+                std::mt19937& random) {
+    SCOPED_TRACE(label + ": \"" + escaped(bytes) + "\"");
+    std::string file = dir + "/file" + std::to_string(++files) + ".cfg";
+    std::string copy = dir + "/copy.cfg";
+    write(bytes, file);
+    write(bytes, copy);
+    tvx::iniResetState();
+
+    std::vector<std::string> names = keyNamesIn(bytes);
+    for (const char* name : {"Log", "EPIC", "Sets", "AIRSPEED", "MouseScale", "Mouse5"}) {
+      addName(names, name);
+    }
+    std::vector<std::string> sections = sectionNamesIn(bytes);
+    if (!sections.empty()) addName(sections, asciiCase(sections.front(), false));
+    addName(sections, "All");
+    addName(sections, "Missing");
+    addName(sections, " All");      /* blanks around: asked key by key */
+
+    for (const std::string& section : sections) {
+      SCOPED_TRACE("section \"" + escaped(section) + "\"");
+      SectionRead r;
+      r.wanted = names;
+      r.valueSize = valueSize;
+      bool trimmed = trimmedText(section) == section;
+      int whole = r.run(section.c_str(), file);
+      EXPECT_TRUE(r.faults.empty()) << r.faults.front();
+      EXPECT_EQ(whole, trimmed ? 1 : 0) << "declined (1 = read, 0 = declined)";
+      for (size_t n = 0; whole && n < names.size(); n++) {
+        const std::string& name = names[n];
+        /* Case variants of a name share its slot, as in the module. */
+        int32_t i = SectionRead::slotOf(&r, name.data(), static_cast<uint32_t>(name.size()));
+        std::vector<char> out(valueSize + 1, '#');
+        uint32_t length = tvx::iniGetString(section.c_str(), name.c_str(), out.data(), valueSize,
+                                            file.c_str());
+        std::string answer(out.data());
+        EXPECT_EQ(r.value[i], answer) << "key \"" << escaped(name) << "\"";
+        EXPECT_EQ(length, answer.size());
+        int deleted = tvx::iniDeleteKey(section.c_str(), name.c_str(), copy.c_str());
+        EXPECT_EQ(r.inFirst[i] || r.later[i], deleted == 1)
+            << "key \"" << escaped(name) << "\": in the section " << r.inFirst[i] << ", later "
+            << r.later[i] << ", deleted " << deleted;
+        if (deleted) write(bytes, copy);
+        if (HasFailure()) return false;
+      }
+    }
+
+    /* Several keys at once: a random choice (repeats and case variants
+    ** included, as are names of no key). */
+    std::vector<std::string> pool = names;
+    for (const char* name : {"", "Mouse1", "mouse1", "Nothing", ";"}) addName(pool, name);
+    for (int round = 0; round < 3; round++) {
+      const std::string& section = sections[random() % sections.size()];
+      std::vector<std::string> keys;
+      size_t count = 1 + random() % 64;
+      for (size_t i = 0; i < count; i++) keys.push_back(pool[random() % pool.size()]);
+      std::vector<const char*> list;
+      std::string shownKeys;
+      for (const std::string& key : keys) {
+        list.push_back(key.c_str());
+        shownKeys += " \"" + escaped(key) + "\"";
+      }
+      SCOPED_TRACE("deleting from \"" + escaped(section) + "\":" + shownKeys);
+      std::string atOnce = dir + "/at-once.cfg", oneByOne = dir + "/one-by-one.cfg";
+      write(bytes, atOnce);
+      write(bytes, oneByOne);
+      std::vector<uint8_t> deleted(keys.size(), 0), each(keys.size(), 0);
+      int removed = tvx::iniDeleteKeys(section.c_str(), list.data(), static_cast<int>(keys.size()),
+                                       deleted.data(), atOnce.c_str());
+      int removedEach = 0;
+      for (size_t i = 0; i < keys.size(); i++) {
+        each[i] =
+            static_cast<uint8_t>(tvx::iniDeleteKey(section.c_str(), list[i], oneByOne.c_str()));
+        removedEach += each[i];
+      }
+      EXPECT_EQ(deleted, each);
+      EXPECT_EQ(removed, removedEach);
+      EXPECT_EQ(escaped(read(atOnce)), escaped(read(oneByOne)));
+      if (HasFailure()) return false;
+    }
+    std::filesystem::remove(file);
+    return true;
+  }
+};
+
+/* A random configuration file: headers and keys drawn from small sets so
+** that sections and keys repeat in every letter case, with blanks, quotes,
+** comments, lines without "=", NULs and other odd bytes, long values, and
+** every kind of line end. */
+std::string randomIniFile(std::mt19937& random) {
+  static const char* const kSections[] = {"All", "all", "ALL", "Default", "Other", "A]b",
+                                          "Caf\xE9", "Aircraft 1", "aircraft 1"};
+  static const char* const kKeys[] = {"Log",  "LOG",   "log", "EPIC", "Sets",  "Mouse1", "MOUSE1",
+                                      "Dup",  "K\xE9y", "a b", ";Log", "[x",    "Mouse5", "V"};
+  static const char* const kBlanks[] = {"", "", "", " ", "\t", "  \t", "\v", "\f", "\x1A"};
+  static const char* const kEnds[] = {"\n", "\r\n", "\r"};
+  auto pick = [&](auto& table) { return std::string(table[random() % std::size(table)]); };
+  auto blank = [&]() { return pick(kBlanks); };
+  auto value = [&]() -> std::string {
+    switch (random() % 12) {
+      case 0: return "\"" + std::string(248 + random() % 12, 'q') + "\"";
+      case 1: return "'" + std::string(248 + random() % 12, 's') + "'";
+      case 2: return std::string(250 + random() % 10, 'v');
+      case 3: return std::string(3000 + random() % 3000, 'w');
+      case 4: return "\"quoted\"";
+      case 5: return "'single'";
+      case 6: return "\"open";
+      case 7: return "\"\"";
+      case 8: return std::string("ab\0cd", 5);
+      case 9: return "a = b";
+      case 10: return "";
+      default: return std::to_string(random() % 1000);
+    }
+  };
+  std::string text = random() % 8 == 0 ? "\xEF\xBB\xBF" : "";
+  int lines = 1 + static_cast<int>(random() % 40);
+  for (int i = 0; i < lines; i++) {
+    /* One draw per statement: the file is the same whatever the compiler. */
+    std::string line;
+    switch (random() % 16) {
+      case 0: case 1: case 2:
+        line += blank();
+        line += "[";
+        line += blank();
+        line += pick(kSections);
+        line += blank();
+        line += "]";
+        if (random() % 4 == 0) line += " text";
+        break;
+      case 3:   /* "[]", or a "[" without "]" */
+        line = "[";
+        line += random() % 2 ? pick(kSections) : std::string("]");
+        break;
+      case 4:
+        line += blank();
+        line += pick(kKeys);
+        break;
+      case 5:
+        line = "=";
+        line += value();
+        break;
+      case 6:
+        line = "; ";
+        line += pick(kKeys);
+        line += "=";
+        line += value();
+        break;
+      case 7:
+        line = blank();
+        break;
+      case 8:
+        for (int n = static_cast<int>(random() % 12); n > 0; n--) {
+          line += static_cast<char>(random() % 256);
+        }
+        break;
+      case 9:
+        line = pick(kKeys);
+        line += std::string(1, '\0') + "x=";
+        line += value();
+        break;
+      default:
+        line += blank();
+        line += pick(kKeys);
+        line += blank();
+        line += "=";
+        line += blank();
+        line += value();
+        line += blank();
+        break;
+    }
+    text += line;
+    if (i + 1 < lines || random() % 3) text += pick(kEnds);
+  }
+  return text;
+}
+
+/* Names as long as the caller wants: each is either answered as the key
+** question answers it, or the section is declined. */
+TEST_F(IniFileAtOnce, LongNamesAreAnsweredOrDeclined) {
+  std::string text = "[All]\n";
+  std::vector<std::string> names;
+  for (size_t length : {1u, 254u, 255u, 256u, 300u}) {
+    names.push_back(std::string(length, 'N'));
+    text += names.back() + "=" + std::to_string(length) + "\n";
+  }
+  write(text);
+  for (size_t longest = 1; longest <= names.size(); longest++) {
+    SectionRead r;
+    r.wanted.assign(names.begin(), names.begin() + longest);
+    SCOPED_TRACE("longest wanted name " + std::to_string(r.wanted.back().size()));
+    if (!r.run("All", path)) continue;
+    EXPECT_TRUE(r.faults.empty());
+    for (size_t i = 0; i < longest; i++) {
+      EXPECT_TRUE(r.inFirst[i]) << "name of " << names[i].size();
+      EXPECT_EQ(r.value[i], value("All", names[i].c_str()));
+    }
+  }
+}
+
+struct DeleteKeysCase {
+  const char* what;
+  std::string before;
+  const char* section;
+  std::vector<const char*> keys;
+  std::vector<uint8_t> deleted;
+  std::string after;
+};
+
+const DeleteKeysCase kDeleteKeysCases[] = {
+    {"each name deletes one line", "[All]\nMouse1=1\nmouse1=2\nMouse1=3\n", "all",
+     {"Mouse1", "MOUSE1"}, {1, 1}, "[All]\nMouse1=3\n"},
+    {"a later section of the name", "[All]\nLog=1\n[B]\nMouse1=1\n[all]\nMouse1=2\n", "All",
+     {"Mouse1", "Mouse1"}, {1, 0}, "[All]\nLog=1\n[B]\nMouse1=1\n[all]\n"},
+    {"empty names", "[All]\n=a\n=b\nX=1\n", "All", {"", "", ""}, {1, 1, 0}, "[All]\nX=1\n"},
+    {"line ends kept, last line without one", "[All]\r\nMouse1=1\r\nLog=2\r\nMouseScale", "All",
+     {"MouseScale", "Mouse2", "Mouse1"}, {1, 0, 1}, "[All]\r\nLog=2\r\n"},
+    /* One by one, "A=1\r" is followed by the blank line's "\n" once
+    ** "B=2\r\n" is gone, and goes with it. */
+    {"a lone CR after the lines deleted before", "[All]\rA=1\rB=2\r\n\nC=3\n", "All",
+     {"B", "A"}, {1, 1}, "[All]\rC=3\n"},
+    {"a lone CR before the lines deleted after", "[All]\rA=1\rB=2\r\n\nC=3\n", "All",
+     {"A", "B"}, {1, 1}, "[All]\r\nC=3\n"},
+    {"nothing to delete", "Mouse1=1\n[All]\n;Mouse1=1\n[B]\nMouse1=1\n", "All", {"Mouse1"}, {0},
+     "Mouse1=1\n[All]\n;Mouse1=1\n[B]\nMouse1=1\n"},
+};
+
+TEST_F(IniFileAtOnce, DeletingSeveralKeysAtOnce) {
+  for (const DeleteKeysCase& c : kDeleteKeysCases) {
+    SCOPED_TRACE(c.what);
+    write(c.before);
+    std::vector<uint8_t> deleted(c.keys.size(), 0);
+    int removed = tvx::iniDeleteKeys(c.section, c.keys.data(), static_cast<int>(c.keys.size()),
+                                     deleted.data(), path.c_str());
+    EXPECT_EQ(deleted, c.deleted);
+    EXPECT_EQ(removed, std::count(c.deleted.begin(), c.deleted.end(), 1));
+    EXPECT_EQ(read(), c.after);
+    EXPECT_EQ(folder(), std::vector<std::string>{"TARVEX5.cfg"});
+  }
+}
+
+TEST_F(IniFileAtOnce, AgreesWithTheKeyQuestionsOnTheCorpus) {
+  std::mt19937 random(1729);
+  ASSERT_TRUE(std::filesystem::is_directory(TVX_INI_CORPUS));
+  int checked = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(TVX_INI_CORPUS)) {
+    if (entry.path().extension() != ".ini") continue;
+    std::ifstream f(entry.path(), std::ios::binary);
+    std::stringstream bytes;
+    bytes << f.rdbuf();
+    for (uint32_t valueSize : {255u, 256u, 4u}) {
+      ASSERT_TRUE(holdsFor(entry.path().filename().string(), bytes.str(), valueSize, random));
+    }
+    checked++;
+  }
+  EXPECT_GT(checked, 0);
+}
+
+TEST_F(IniFileAtOnce, AgreesWithTheKeyQuestionsOnRandomFiles) {
+  std::mt19937 random(20261214);
+  for (int i = 0; i < 300; i++) {
+    std::string bytes = randomIniFile(random);
+    uint32_t valueSize = i % 5 == 0 ? 1 + random() % tvx::kProfileValueMax : 255;
+    ASSERT_TRUE(holdsFor("random file " + std::to_string(i), bytes, valueSize, random));
+  }
 }
 
 }  // namespace

@@ -56,7 +56,9 @@ using OsLibrary = void*;   /* nullptr = no library */
 
 /* What the caller of profileReadSection wants from a section: the keys it
 ** may ask for, by slot.  Names are passed without their NUL and with their
-** blanks trimmed; names longer than maxNameLength are never wanted. */
+** blanks trimmed; names longer than maxNameLength are never wanted, nor
+** names that start with ";" (comment lines, which a Windows section listing
+** leaves out). */
 inline constexpr uint32_t kProfileValueMax = 256;   /* largest valueSize */
 
 struct ProfileKeys {

@@ -154,6 +154,8 @@ static int winProfileDeleteKey(const char* section, const char* key, const char*
 ** Where the listing leaves any doubt the method declines, and the caller
 ** asks key by key as before:
 **   - either list did not fit its buffer;
+**   - the section name has blanks around it (a key question trims them, a
+**     listing does not);
 **   - the section name may occur twice (a deletion could then find a key
 **     in a later section that this listing does not show);
 **   - a key name holds a byte above 0x7F (how Windows folds its case is
@@ -218,9 +220,16 @@ static const char* listedAnswer(const char* value, uint32_t valueSize, char* out
   return out;
 }
 
+/* Space and the control characters: more than Windows trims, never less. */
+static bool blanksAround(const char* name) {
+  size_t n = strlen(name);
+  return n > 0 && (static_cast<unsigned char>(name[0]) <= ' ' ||
+                   static_cast<unsigned char>(name[n - 1]) <= ' ');
+}
+
 static int winProfileReadSection(const char* section, const ProfileKeys* keys,
                                  const char* path) {
-  if (!section || !section[0] || !keys || keys->valueSize == 0 ||
+  if (!section || !section[0] || blanksAround(section) || !keys || keys->valueSize == 0 ||
       keys->valueSize > kProfileValueMax) {
     return 0;
   }

@@ -13,7 +13,8 @@ tvx_test(platform_test
   ${CMAKE_SOURCE_DIR}/platform/ini_test.cpp)
 add_dependencies(platform_test platform_fake_winmm)
 target_compile_definitions(platform_test PRIVATE
-  TVX_TEST_WINMM="$<TARGET_FILE:platform_fake_winmm>")
+  TVX_TEST_WINMM="$<TARGET_FILE:platform_fake_winmm>"
+  TVX_INI_CORPUS="${CMAKE_SOURCE_DIR}/tests/windows/ini-corpus")
 
 # The INI reader against the Windows one, under Wine.
 include(${CMAKE_SOURCE_DIR}/tests/windows/inidiff.cmake)

@@ -5,9 +5,12 @@
 #
 # Copies the corpus twice into WORK, runs the native inidiff in one copy and
 # the Windows inidiff.exe under Wine in the other, and requires the same
-# output (WORK/posix.out, WORK/windows.out).  Wine runs in its own prefix in
-# WORK, quietly (../wine/wine-start.sh).  Exit 77 (skipped) only when Wine
-# cannot start at all.
+# output (WORK/posix.out, WORK/windows.out) but for the lines that start
+# with "~" (what only one platform does), and no MISMATCH line in either (a
+# platform whose section read at once or several deletions at once disagree
+# with its own key questions).  Wine runs in its own prefix in WORK,
+# quietly (../wine/wine-start.sh).  Exit 77 (skipped) only when Wine cannot
+# start at all.
 set -u
 native=$1 windows=$2 corpus=$3 work=$4
 
@@ -25,9 +28,23 @@ wine_start "$work"
 (cd "$work/windows" && "$wine" "$windows" queries.txt) >"$work/windows.out" 2>"$work/wine.err" || {
   echo "FAIL: inidiff.exe failed under Wine"; cat "$work/windows.out" "$work/wine.err"; exit 1; }
 
-if ! diff -u "$work/windows.out" "$work/posix.out" >"$work/diff.out"; then
+status=0
+for side in windows posix; do
+  if grep -q '^MISMATCH' "$work/$side.out"; then
+    echo "FAIL: on $side, reading at once disagrees with the key questions ($work/$side.out):"
+    awk '/^[a-z]+\|/ { query = $0; section = "" } /^\[/ { section = $0 }
+         /^MISMATCH/ { print "  " query " " section ": " $0 }' "$work/$side.out"
+    status=1
+  fi
+done
+grep -v '^~' "$work/windows.out" >"$work/windows.compared"
+grep -v '^~' "$work/posix.out" >"$work/posix.compared"
+if ! diff -u "$work/windows.compared" "$work/posix.compared" >"$work/diff.out"; then
   echo "FAIL: the POSIX reader answers differently from Windows (- Windows, + POSIX):"
   cat "$work/diff.out"
-  exit 1
+  status=1
 fi
-echo "PASS: $(grep -c '^->' "$work/posix.out") answers the same"
+[ $status = 0 ] || exit 1
+echo "PASS: $(grep -c '^->' "$work/posix.compared") answers the same," \
+  "$(grep -c '^~ read at once' "$work/windows.out") sections read at once on Windows" \
+  "($(grep -c '^~ declined' "$work/windows.out") declined), no MISMATCH"
