@@ -5,11 +5,10 @@
 ** Input: the first line (up to the first LF) is the aircraft title; a "|"
 ** in it splits it into the title at start and the title the host switches
 ** to later, which makes the module initialise again.  Everything after the
-** first LF is TARVEX5.cfg, byte for byte, read by the platform's own
-** configuration reader.  Within one input a question the reader has
-** answered is not asked again until the file changes (a key deletion
-** rewrites it): the re-initialisation asks the same thousands of questions
-** of the same file, and the reader is what takes the time.
+** first LF is TARVEX5.cfg, byte for byte (up to a megabyte), read by the
+** platform's own configuration reader at every initialisation.  An
+** initialisation slower than the fuzz host allows is a finding: a big file
+** is no reason for a simulator to freeze.
 **
 ** The cockpit around it is always the same and busy enough that whatever
 ** the configuration switches on has something to do: every simulator
@@ -61,7 +60,6 @@ void queueCardEvents(uint8_t data) {
 
 void configInit() {
   fuzzHostInit("config");
-  fuzzHostRememberProfile(true);
 }
 
 void configRun(const uint8_t* data, size_t size) {

@@ -91,7 +91,6 @@ void epicEventsInit() {
     std::string text = std::string(kVariants[v]) + kAssignments + "[Default]\n";
     fuzzHostWriteConfigText(v, text.c_str());
   }
-  fuzzHostRememberProfile(true);
 }
 
 void epicEventsRun(const uint8_t* data, size_t size) {

@@ -109,7 +109,6 @@ void valuesInit() {
     std::string text = std::string(kVariants[v]) + kReads + "EPIC=ALL\n[Default]\n";
     fuzzHostWriteConfigText(v, text.c_str());
   }
-  fuzzHostRememberProfile(true);
   collectOffsets();
 }
 

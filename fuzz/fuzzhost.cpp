@@ -3,17 +3,19 @@
 */
 #include "fuzz/fuzzhost.h"
 
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "catalog/catalog.h"
+#include "config/settings.h"
 #include "epic/epic.h"
 #include "frame/module.h"
 #include "host/host.h"
@@ -35,6 +37,9 @@ namespace {
 
 std::string Scratch;
 std::string Folders[kFolders];
+std::string ModulePaths[kFolders];
+std::string ConfigPaths[kFolders];
+size_t ConfigSize[kFolders];        /* as the host last wrote it */
 int CurrentFolder = 0;
 
 void removeScratch() {
@@ -221,7 +226,7 @@ void* findExport(const Export (&table)[N], const char* name) {
 /* ---- OS methods ----------------------------------------------------------- */
 
 uint32_t osModuleFileName(char* out, uint32_t size) {
-  std::string p = Folders[CurrentFolder] + "/TARVEX5.so";
+  const std::string& p = ModulePaths[CurrentFolder];
   if (p.size() + 1 > size) return 0;
   memcpy(out, p.c_str(), p.size() + 1);
   return static_cast<uint32_t>(p.size());
@@ -245,7 +250,7 @@ int osFileWrite(tvx::OsFile file, const void* data, uint32_t size) {
   fuzzCheck(file == &LogSink && H.logOpen, "log lines go to the open log only");
   fuzzCheck(size <= 512, "a log write fits the 512-byte line buffer");
   const auto* p = static_cast<const uint8_t*>(data);
-  for (uint32_t i = 0; i < size; i++) fuzzCheck(p[i] != 0, "a log line holds no NUL byte");
+  fuzzCheck(memchr(p, 0, size) == nullptr, "a log line holds no NUL byte");
   if (size == 512) fuzzCheck(p[510] == '\r' && p[511] == '\n', "a cut log line ends in CR LF");
   H.logBytes += size;
   return 1;
@@ -296,253 +301,6 @@ uint32_t osErrorMode(uint32_t mode) {
   return previous;
 }
 
-/* ---- remembered configuration answers --------------------------------------- */
-
-/* A question is known by a 64-bit hash of all its arguments: among the few
-** thousand questions of a target a collision is not to be expected, and it
-** would be the same on every run.  Looking up allocates nothing. */
-bool Remember = false;
-
-struct Answer {
-  uint64_t question;      /* 0 = slot free */
-  uint32_t at;            /* what the reader put in out[], in AnswerBytes */
-  uint32_t length;
-  uint32_t result;
-};
-constexpr uint32_t kAnswerSlots = 1u << 15;
-Answer Answers[kAnswerSlots];
-uint32_t AnswerCount = 0;
-std::vector<char> AnswerBytes;
-
-/* A multiplicative hash over 8-byte words.  It runs thousands of times per
-** input over what the module handed over as strings, so it stays clear of
-** the checked library calls. */
-struct Hash {
-  uint64_t h = 0xcbf29ce484222325ull;
-  void mix(uint64_t w) {
-    h = (h ^ w) * 0x9E3779B97F4A7C15ull;
-    h ^= h >> 29;
-  }
-  __attribute__((no_sanitize("address"))) void add(const char* s) {
-    if (!s) {
-      mix(~0ull);
-      return;
-    }
-    uint64_t w = 0;
-    unsigned k = 0;
-    for (; *s; s++) {
-      w |= static_cast<uint64_t>(static_cast<uint8_t>(*s)) << (8 * k);
-      if (++k == 8) {
-        mix(w);
-        w = 0;
-        k = 0;
-      }
-    }
-    mix(w ^ (static_cast<uint64_t>(k + 1) << 60));
-  }
-};
-
-/* The path is that of the current folder's file whenever there is one, so
-** the folder stands for it (hashing a long path at every question would
-** cost more than the rest together). */
-uint64_t questionOf(char kind, const char* a, const char* b, uint32_t size, const char* path) {
-  Hash h;
-  uint32_t file = path && path[0] ? static_cast<uint32_t>(CurrentFolder) : 0xFFu;
-  h.mix(static_cast<uint64_t>(static_cast<uint8_t>(kind)) << 56 | static_cast<uint64_t>(file) << 32 |
-        size);
-  h.add(a);
-  h.add(b);
-  return h.h | 1;
-}
-
-Answer& slotOf(uint64_t question) {
-  uint32_t i = static_cast<uint32_t>(question) & (kAnswerSlots - 1);
-  while (Answers[i].question && Answers[i].question != question) i = (i + 1) & (kAnswerSlots - 1);
-  return Answers[i];
-}
-
-void forgetAnswers() {
-  memset(Answers, 0, sizeof Answers);
-  AnswerCount = 0;
-  AnswerBytes.clear();
-}
-
-/* The slot of a new question; the table starts over before it gets full. */
-Answer& newSlotOf(uint64_t question) {
-  if (AnswerCount >= kAnswerSlots / 2) forgetAnswers();
-  AnswerCount++;
-  return slotOf(question);
-}
-
-/* Ask the platform reader once; give the same answer from then on.  A list
-** answer ends in two NULs, a string in one. */
-template <typename Ask>
-uint32_t remembered(uint64_t question, char* out, uint32_t size, uint32_t nuls, Ask ask) {
-  if (!Remember) return ask();
-  Answer& a = slotOf(question);
-  if (a.question) {
-    if (size) memcpy(out, AnswerBytes.data() + a.at, a.length);
-    return a.result;
-  }
-  uint32_t result = ask();
-  uint32_t kept = size == 0 ? 0 : (result + nuls < size ? result + nuls : size);
-  Answer& fresh = newSlotOf(question);
-  fresh = {question, static_cast<uint32_t>(AnswerBytes.size()), kept, result};
-  AnswerBytes.insert(AnswerBytes.end(), out, out + kept);
-  return result;
-}
-
-/* ---- keys a file cannot hold ---------------------------------------------
-**
-** The module asks for some 2600 keys at every initialisation and a file
-** holds a few of them; the reader passes over the whole section for each
-** question.  A key whose name does not occur in the file as a word of its
-** own cannot be found, and the reader's answer to that is known: out[0] = 0,
-** length 0.  So each folder's file is cut into words when the host writes
-** it, and only a question whose key is among them goes to the reader.
-**
-** A word is a run of bytes between separators: the reader's blanks, "=",
-** NUL and line ends.  A key the reader finds is a whole line's name: it
-** starts the line's content (after blanks, or after the byte-order mark the
-** reader skips at the start of the file) and ends at blanks, "=", a NUL or
-** the line's end, so it is such a word.  Case is folded as the reader folds
-** it (ASCII letters only).  A key name that holds a separator anywhere
-** (blanks around it included), or a file with more words than the table
-** holds, always goes to the reader.
-** Only the absence of a word is trusted, and that does not depend on the
-** hash: the same bytes give the same hash. */
-bool isSeparator(uint8_t c) {
-  return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == 0x1A || c == '\r' ||
-         c == '\n' || c == '=' || c == 0;
-}
-
-uint8_t foldCase(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c; }
-
-struct WordHash {
-  uint64_t h = 0x84222325cbf29ce4ull;
-  void add(uint8_t c) { h = (h ^ foldCase(c)) * 0x100000001b3ull; }
-  uint64_t value() const { return (h ^ (h >> 31)) | 1; }
-};
-
-constexpr uint32_t kWordSlots = 1u << 16;
-struct WordSet {
-  bool usable;            /* false: every question goes to the reader */
-  uint32_t count;
-  uint64_t slot[kWordSlots];
-};
-WordSet Words[kFolders];
-bool CheckKeyFilter = false;
-std::string ConfigPaths[kFolders];
-
-void addWord(WordSet& w, uint64_t h) {
-  if (!w.usable) return;
-  uint32_t i = static_cast<uint32_t>(h) & (kWordSlots - 1);
-  while (w.slot[i] && w.slot[i] != h) i = (i + 1) & (kWordSlots - 1);
-  if (w.slot[i]) return;
-  if (w.count >= kWordSlots / 2) {
-    w.usable = false;
-    return;
-  }
-  w.slot[i] = h;
-  w.count++;
-}
-
-bool hasWord(const WordSet& w, uint64_t h) {
-  uint32_t i = static_cast<uint32_t>(h) & (kWordSlots - 1);
-  while (w.slot[i]) {
-    if (w.slot[i] == h) return true;
-    i = (i + 1) & (kWordSlots - 1);
-  }
-  return false;
-}
-
-void indexWords(int folder, const uint8_t* data, size_t size) {
-  WordSet& w = Words[folder];
-  memset(w.slot, 0, sizeof w.slot);
-  w.count = 0;
-  w.usable = true;
-  size_t i = 0;
-  if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) i = 3;
-  WordHash h;
-  bool inWord = false;
-  for (; i < size; i++) {
-    if (isSeparator(data[i])) {
-      if (inWord) addWord(w, h.value());
-      inWord = false;
-      continue;
-    }
-    if (!inWord) h = WordHash();
-    inWord = true;
-    h.add(data[i]);
-  }
-  if (inWord) addWord(w, h.value());
-}
-
-/* False only when the key cannot be in the folder's file that path names. */
-bool mayHoldKey(const char* key, const char* path) {
-  if (!key || !path || ConfigPaths[CurrentFolder] != path) return true;
-  const WordSet& w = Words[CurrentFolder];
-  if (!w.usable) return true;
-  const uint8_t* p = reinterpret_cast<const uint8_t*>(key);
-  if (!*p) return true;
-  WordHash h;
-  for (; *p; p++) {
-    if (isSeparator(*p)) return true;
-    h.add(*p);
-  }
-  return hasWord(w, h.value());
-}
-
-uint32_t osProfileString(const char* section, const char* key, char* out, uint32_t size,
-                         const char* path) {
-  /* Most questions end here, before the cost of remembering. */
-  if (out && size && section && !mayHoldKey(key, path)) {
-    if (CheckKeyFilter) {
-      uint32_t n = tvx::osPlatform().profileString(section, key, out, size, path);
-      fuzzCheck(n == 0 && out[0] == 0, "a key that is no word of the file is not found");
-    }
-    out[0] = 0;
-    return 0;
-  }
-  return remembered(questionOf('s', section, key, size, path), out, size, 1, [&] {
-    return tvx::osPlatform().profileString(section, key, out, size, path);
-  });
-}
-
-uint32_t osProfileSection(const char* section, char* out, uint32_t size, const char* path) {
-  return remembered(questionOf('S', section, nullptr, size, path), out, size, 2, [&] {
-    return tvx::osPlatform().profileSection(section, out, size, path);
-  });
-}
-
-uint32_t osProfileSectionNames(char* out, uint32_t size, const char* path) {
-  return remembered(questionOf('N', nullptr, nullptr, size, path), out, size, 2, [&] {
-    return tvx::osPlatform().profileSectionNames(out, size, path);
-  });
-}
-
-int osProfileDeleteKey(const char* section, const char* key, const char* path) {
-  /* A key that is not in the file is not deleted from it. */
-  if (section && !mayHoldKey(key, path)) {
-    if (CheckKeyFilter) {
-      fuzzCheck(tvx::osPlatform().profileDeleteKey(section, key, path) == 0,
-                "a key that is no word of the file is not deleted");
-    }
-    return 0;
-  }
-  if (!Remember) return tvx::osPlatform().profileDeleteKey(section, key, path);
-  uint64_t question = questionOf('D', section, key, 0, path);
-  if (slotOf(question).question) return 0;
-  int deleted = tvx::osPlatform().profileDeleteKey(section, key, path);
-  /* A rewritten file answers differently from now on. */
-  if (deleted) {
-    forgetAnswers();
-  } else {
-    newSlotOf(question) = {question, 0, 0, 0};
-  }
-  return deleted;
-}
-
 tvx::OsMethods Methods;
 
 /* The built-in table's identity texts: PH records of format 12. */
@@ -562,6 +320,59 @@ void findTextTokens() {
 
 bool Made = false;
 
+/* ---- initialisations against the clock ---------------------------------------
+**
+** The module initialises inside the simulator's frame: one that takes long
+** freezes the picture.  Under libFuzzer (fuzzRunTimed) each start and each
+** cycle that meets a new title is timed with the monotonic clock.  A
+** fuzzing machine is often busy with other work, so one slow reading
+** proves nothing: the input is played once more from its start, and only
+** when the same initialisation is slow again is it a finding. */
+struct InitClock {
+  bool on;
+  bool again;       /* the second playing of a slow input */
+  int count;        /* initialisations of the input so far */
+  int slow;         /* the first slow one, or -1 */
+  double firstMs;
+};
+InitClock Clock = {false, false, 0, -1, 0.0};
+
+double nowMs() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+template <typename Init>
+void timedInitialisation(Init init) {
+  if (!Clock.on) {
+    init();
+    return;
+  }
+  double started = nowMs();
+  init();
+  double ms = nowMs() - started;
+  int index = Clock.count++;
+  size_t file = ConfigSize[CurrentFolder];
+  const double limit = kSlowInitMs * kInstrumentedSlowdown;
+  if (ms <= limit || file >= kSlowInitFileLimit) return;
+  if (!Clock.again) {
+    if (Clock.slow < 0) {
+      Clock.slow = index;
+      Clock.firstMs = ms;
+    }
+    return;
+  }
+  if (index != Clock.slow) return;
+  fprintf(stderr,
+          "tarvex fuzz host: slow initialisation: initialisation %d of the input took "
+          "%.1f ms, and %.1f ms when the input was played again (limit %.0f ms here, "
+          "%.0f ms in the module's own build; configuration of %zu bytes): the "
+          "simulator would freeze\n",
+          index + 1, Clock.firstMs, ms, limit, kSlowInitMs, file);
+  abort();
+}
+
 }  // namespace
 
 void fuzzHostInit(const char* tag) {
@@ -571,8 +382,8 @@ void fuzzHostInit(const char* tag) {
   atexit(removeScratch);
   for (int i = 0; i < kFolders; i++) {
     Folders[i] = Scratch + "/" + std::to_string(i);
+    ModulePaths[i] = Folders[i] + "/TARVEX5.so";
     ConfigPaths[i] = Folders[i] + "/TARVEX5.cfg";
-    Words[i].usable = false;
     mkdir(Folders[i].c_str(), 0700);
   }
   H.primary = new uint8_t[kAreaSize];
@@ -590,13 +401,8 @@ void fuzzHostInit(const char* tag) {
   Methods.libraryLoad = osLibraryLoad;
   Methods.librarySymbol = osLibrarySymbol;
   Methods.libraryFree = osLibraryFree;
-  Methods.profileString = osProfileString;
-  Methods.profileSection = osProfileSection;
-  Methods.profileSectionNames = osProfileSectionNames;
-  Methods.profileDeleteKey = osProfileDeleteKey;
-  /* Deletions one by one, so that a rewritten file forgets the answers
-  ** remembered above. */
-  Methods.profileDeleteKeys = nullptr;
+  /* The profile methods stay the platform's: every question the module
+  ** asks goes to the reader over the file written for the input. */
   Methods.joyGetPosEx = osJoy;
   Methods.setErrorMode = osErrorMode;
 }
@@ -655,29 +461,28 @@ void fuzzHostReset(int folder) {
   H.errorMode = 0;
 }
 
-void fuzzHostCheckKeyFilter(bool on) { CheckKeyFilter = on; }
-
-void fuzzHostRememberProfile(bool on) {
-  Remember = on;
-  forgetAnswers();
-}
-
 void fuzzHostWriteConfig(int folder, const uint8_t* data, size_t size) {
   fuzzCheck(folder >= 0 && folder < kFolders, "a folder of the host");
   const std::string& path = ConfigPaths[folder];
-  indexWords(folder, data, size);
-  FILE* f = fopen(path.c_str(), "wb");
-  fuzzCheck(f != nullptr, "the configuration can be written");
-  if (size) fuzzCheck(fwrite(data, 1, size, f) == size, "the configuration can be written");
-  fclose(f);
+  ConfigSize[folder] = size;
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  fuzzCheck(fd >= 0, "the configuration can be written");
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = write(fd, data + done, size - done);
+    fuzzCheck(n > 0, "the configuration can be written");
+    done += static_cast<size_t>(n);
+  }
+  close(fd);
   /* The reader's remembered section position belongs to the old file. */
   tvx::osResetState();
-  forgetAnswers();
 }
 
 void fuzzHostWriteConfigText(int folder, const char* text) {
   fuzzHostWriteConfig(folder, reinterpret_cast<const uint8_t*>(text), strlen(text));
 }
+
+const char* fuzzHostScratch() { return Scratch.c_str(); }
 
 void fuzzHostSetTitle(const uint8_t* title, size_t size) {
   /* Room up to 0x3FF bytes: a title of 256 or more has no NUL where the
@@ -712,6 +517,17 @@ void fuzzHostSetText(uint32_t token, const uint8_t* four) {
   if (four) memcpy(H.text[token], four, 4);
 }
 
+void fuzzRunTimed(void (*run)(const uint8_t*, size_t), const uint8_t* data, size_t size) {
+  Clock = {true, false, 0, -1, 0.0};
+  run(data, size);
+  if (Clock.slow >= 0) {
+    Clock.again = true;
+    Clock.count = 0;
+    run(data, size);
+  }
+  Clock.on = false;
+}
+
 int fuzzHostTextTokenCount() { return TextTokenCount; }
 uint32_t fuzzHostTextToken(int i) { return TextTokens[i % TextTokenCount]; }
 
@@ -721,11 +537,20 @@ void fuzzHostQueueEvent(int device, const uint8_t event[8]) {
   memcpy(H.queue[device][H.queueTail[device]++], event, 8);
 }
 
-void fuzzHostStart() { tvx::startModule(H.block); }
+void fuzzHostStart() {
+  timedInitialisation([] { tvx::startModule(H.block); });
+}
 
 void fuzzHostCycles(int n) {
   for (int i = 0; i < n; i++) {
-    tvx::chainModule();
+    /* The module initialises again in the cycle that meets a new title. */
+    char title[256];
+    tvx::copyAircraftTitle(title);
+    if (tvx::equalsNoCase(title, tvx::CurrentAircraft)) {
+      tvx::chainModule();
+    } else {
+      timedInitialisation([] { tvx::chainModule(); });
+    }
     fuzzCheck(tvx::OutputFill <= tvx::kOutputSize, "the output buffer holds at most 32 bytes");
   }
 }

@@ -17,13 +17,13 @@
 **
 ** The module's files lie in folders of a scratch directory, one folder per
 ** configuration a target uses (RAM-backed where the system has /dev/shm).
-** The configuration reader of the platform layer reads them as it would in
-** a cockpit, except for questions it could only answer with nothing: keys
-** that do not occur in the file as a word.  A target whose configuration
-** never changes may have the answers of the reader remembered per folder
-** (fuzzHostRememberProfile): the module asks for well over a thousand keys
-** at every initialisation, and those targets fuzz what comes after the
-** configuration, not the reader.
+** Every profile question goes to the platform's own methods over those
+** files, as in a cockpit: the section reads, the key questions of the
+** fallback and the deletions of obsolete keys, one or several at a time.
+**
+** Under libFuzzer each initialisation is timed (fuzzRunTimed): one that
+** is slower than the simulator can wait on a configuration of less than
+** kSlowInitFileLimit bytes, twice in a row, aborts as a freeze.
 **
 ** The log goes to memory: nothing is kept but its size and the checks.
 */
@@ -39,6 +39,14 @@ inline constexpr int kJoysticks = 16;
 inline constexpr int kDevices = 5;          /* device numbers 0..4 */
 inline constexpr uint32_t kMaxQueuedEvents = 4096;
 inline constexpr int kFolders = 4;          /* configurations a target keeps */
+/* An initialisation may hold the simulator for kSlowInitMs.  The fuzz
+** build runs the module with coverage counters and both sanitizers, which
+** makes a reading of the configuration about ten times slower than the
+** module's own build (a 978 KB file: 10-11 ms natively, 120-189 ms here),
+** so the fuzz targets allow that much more. */
+inline constexpr double kSlowInitMs = 50.0;
+inline constexpr double kInstrumentedSlowdown = 10.0;
+inline constexpr size_t kSlowInitFileLimit = 1u << 20;
 
 /* Input bytes, taken from the front; 0 once they are used up. */
 struct Input {
@@ -133,18 +141,11 @@ void fuzzHostInit(const char* tag);
 ** devices 1 and 2; every joystick fails with 165; clock at 1000 ms. */
 void fuzzHostReset(int folder);
 
-/* Answer the configuration reader's questions from memory once they have
-** been asked for a folder (only for files that never change). */
-void fuzzHostRememberProfile(bool on);
-
-/* Questions for a key that is not a word of the file are answered without
-** the reader (see fuzzhost.cpp); with the check on the reader is asked as
-** well and the process aborts unless it agrees. */
-void fuzzHostCheckKeyFilter(bool on);
-
 /* Write the configuration file of folder n. */
 void fuzzHostWriteConfig(int folder, const uint8_t* data, size_t size);
 void fuzzHostWriteConfigText(int folder, const char* text);
+/* The scratch directory (for targets that keep files of their own). */
+const char* fuzzHostScratch();
 
 /* Host data. */
 void fuzzHostSetTitle(const uint8_t* title, size_t size);
@@ -173,5 +174,10 @@ uint32_t fuzzHostTextToken(int i);
 
 /* Abort with a message when a promise is broken. */
 void fuzzCheck(bool ok, const char* what);
+
+/* One input of a target as libFuzzer hands it over, with every
+** initialisation timed; an input with a slow one is played a second time,
+** and the process aborts when the same initialisation is slow again. */
+void fuzzRunTimed(void (*run)(const uint8_t*, size_t), const uint8_t* data, size_t size);
 
 }  // namespace tvxfuzz

@@ -50,9 +50,6 @@ TEST_P(Replay, EveryKeptInputRunsClean) {
   std::vector<fs::path> files = inputsOf(t.name);
   ASSERT_FALSE(files.empty()) << "no seed corpus for " << t.name;
   t.init();
-  /* The shortcut for keys a file cannot hold is checked against the reader
-  ** on every question here. */
-  tvxfuzz::fuzzHostCheckKeyFilter(true);
   for (const fs::path& f : files) {
     SCOPED_TRACE(f.string());
     std::ifstream in(f, std::ios::binary);

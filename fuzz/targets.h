@@ -36,15 +36,17 @@ inline constexpr Target kTargets[] = {
 
 }  // namespace tvxfuzz
 
-/* The libFuzzer entry points of one target (left out of the replay test). */
+/* The libFuzzer entry points of one target (left out of the replay test,
+** which keeps no time). */
 #ifdef TVX_FUZZ_ENTRIES
+#include "fuzz/fuzzhost.h"
 #define TVX_FUZZ_ENTRY(init, run)                                             \
   extern "C" int LLVMFuzzerInitialize(int*, char***) {                        \
     init();                                                                   \
     return 0;                                                                 \
   }                                                                           \
   extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {   \
-    run(data, size);                                                          \
+    tvxfuzz::fuzzRunTimed(run, data, size);                                   \
     return 0;                                                                 \
   }
 #else
