@@ -24,6 +24,8 @@ void epicEventsInit();
 void epicEventsRun(const uint8_t* data, size_t size);
 void valuesInit();
 void valuesRun(const uint8_t* data, size_t size);
+void readerInit();
+void readerRun(const uint8_t* data, size_t size);
 void scenarioInit();
 void scenarioRun(const uint8_t* data, size_t size);
 
@@ -31,6 +33,7 @@ inline constexpr Target kTargets[] = {
     {"fuzz_config", configInit, configRun},
     {"fuzz_epic_events", epicEventsInit, epicEventsRun},
     {"fuzz_values", valuesInit, valuesRun},
+    {"fuzz_reader", readerInit, readerRun},
     {"fuzz_scenario", scenarioInit, scenarioRun},
 };
 

@@ -3,7 +3,8 @@
 # reproducers of the faults the fuzzers found.  The libFuzzer programs
 # themselves are fuzz/CMakeLists.txt (TARVEX_FUZZ=ON).
 tvx_test(fuzz_regressions fuzz/replay_test.cpp fuzz/fuzzhost.cpp fuzz/fuzz_config.cpp
-         fuzz/fuzz_epic_events.cpp fuzz/fuzz_values.cpp fuzz/fuzz_scenario.cpp
+         fuzz/fuzz_epic_events.cpp fuzz/fuzz_values.cpp fuzz/fuzz_reader.cpp
+         fuzz/fuzz_scenario.cpp
          emu/host/names.cpp)
 if(TARGET fuzz_regressions)
   target_link_libraries(fuzz_regressions PRIVATE tvx_scenario)
