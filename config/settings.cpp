@@ -363,6 +363,11 @@ int findAircraftSection(const char* title, char* out) {
 
 void readConfiguration() {
   logWrite("CFG: Reading %s\r\n", ConfigPath);
+  /* A pipe or a folder of the name reads as no file at all; the user who
+  ** put it there is told why none of it counts. */
+  if (haveConfigFile() && os().fileKind && os().fileKind(ConfigPath) == kFileOther) {
+    logWrite("CFG: The configuration is not a regular file and is not read\r\n");
+  }
   KeyByKeyLogged = 0;
   int allProcessed = 0;
   char probe[15];

@@ -4,8 +4,10 @@
 ** These four functions give the answers the Windows private-profile
 ** functions give for the same file (see ini_posix.cpp for the rules), so
 ** that one configuration file means the same on both systems.  A missing or
-** unreadable file reads as a file without sections.  Sizes are buffer sizes
-** in bytes; every result is NUL-terminated within them.
+** unreadable file reads as a file without sections, and so does anything
+** at the path that is not a regular file (a folder, a pipe, a device),
+** which is never waited on.  Sizes are buffer sizes in bytes; every result
+** is NUL-terminated within them.
 */
 #pragma once
 #include <cstdint>

@@ -45,6 +45,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/os_posix.h"
+
 namespace tvx {
 
 namespace {
@@ -325,17 +327,11 @@ struct OpenFile {
   struct stat status;
 };
 
+/* Only a regular file is read: a pipe, a device or a folder of the name
+** is no file (see osOpenRegular). */
 bool openFile(OpenFile& f, const char* path) {
-  if (!path || !path[0]) return false;
-  int fd;
-  do {
-    fd = open(path, O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  int fd = osOpenRegular(path, O_RDONLY, &f.status);
   if (fd < 0) return false;
-  if (fstat(fd, &f.status) != 0) {
-    close(fd);
-    return false;
-  }
   f.source.fd = fd;
   seekSource(f.source, 0);
   return true;

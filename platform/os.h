@@ -54,6 +54,15 @@ inline constexpr uint32_t kJoyErrBadDevice = 2;    /* MMSYSERR_BADDEVICEID */
 using OsFile = void*;      /* nullptr = no file */
 using OsLibrary = void*;   /* nullptr = no library */
 
+/* What sits at a file name.  The module reads and writes only regular
+** files (or links to them): anything else there, a folder, a pipe, a
+** socket or a device, is no configuration and no log. */
+enum OsFileKind : uint32_t {
+  kFileMissing = 0,
+  kFileRegular = 1,
+  kFileOther = 2,
+};
+
 /* What the caller of profileReadSection wants from a section: the keys it
 ** may ask for, by slot.  Names are passed without their NUL and with their
 ** blanks trimmed; names longer than maxNameLength are never wanted, nor
@@ -84,7 +93,9 @@ struct OsMethods {
   /* A module already loaded into the process, by file name (never loads). */
   OsLibrary (*findLoadedModule)(const char* name);
 
-  /* Log file: create anew (truncate), write, close. */
+  /* Log file: create anew (truncate), write, close.  Only a regular file
+  ** is created or truncated; whatever else is at path gives no file, and
+  ** at once. */
   OsFile (*fileCreate)(const char* path);
   int (*fileWrite)(OsFile file, const void* data, uint32_t size); /* 1 ok */
   void (*fileClose)(OsFile file);
@@ -102,7 +113,7 @@ struct OsMethods {
   /* Private-profile reads, with the semantics of the Windows functions of
   ** the same purpose: an empty default, the result NUL-terminated and cut
   ** to size - 1, the length returned.  Section lists are NUL-separated and
-  ** end in two NULs. */
+  ** end in two NULs.  A path that is not a regular file reads as no file. */
   uint32_t (*profileString)(const char* section, const char* key, char* out,
                             uint32_t size, const char* path);
   uint32_t (*profileSection)(const char* section, char* out, uint32_t size,
@@ -132,6 +143,11 @@ struct OsMethods {
 
   /* Process error mode; returns the previous mode. */
   uint32_t (*setErrorMode)(uint32_t mode);
+
+  /* What is at path, links followed (an OsFileKind), found without
+  ** opening it.  Only for telling the user: every method above that opens
+  ** a file checks what it opened itself. */
+  uint32_t (*fileKind)(const char* path);
 };
 
 /* The methods in force. */

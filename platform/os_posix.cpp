@@ -5,7 +5,8 @@
 ** Each method stands in for the Windows service of the same purpose: the
 ** module's own file name comes from dladdr, host modules are found among
 ** the shared objects already loaded, the log is a plain file written with
-** one write per line, the tick count is the monotonic clock in
+** one write per line, only regular files are opened by name (and never so
+** that the open could wait), the tick count is the monotonic clock in
 ** milliseconds, and the configuration is read by the module's own INI
 ** reader (ini_posix.cpp).  The joystick reading comes from a WINMM.so that
 ** the host process has loaded, when there is one.
@@ -14,6 +15,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -84,14 +86,50 @@ static void posixLibraryFree(OsLibrary lib) {
   if (lib) dlclose(lib);
 }
 
+/* ---- files by name ----------------------------------------------------- */
+
+/* A pipe opened for reading blocks until a writer comes, one opened for
+** writing until a reader comes, and opening a device can reset what hangs
+** on it (a serial port drops its control lines).  So the name is looked at
+** first, and only a regular file is opened, without waiting; what was
+** opened is looked at again, as the name may have changed meanwhile.  A
+** file is made only where nothing is at the name: O_EXCL never follows a
+** link, so none is made at the far end of a link that leads nowhere. */
+int osOpenRegular(const char* path, int flags, struct stat* status) {
+  if (!path || !path[0]) return -1;
+  struct stat st;
+  if (stat(path, &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return -1;
+  } else if (errno != ENOENT || !(flags & O_CREAT)) {
+    return -1;
+  } else {
+    flags |= O_EXCL;
+  }
+  int fd;
+  do {
+    fd = open(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  int mode = fcntl(fd, F_GETFL);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || mode < 0 ||
+      fcntl(fd, F_SETFL, mode & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return -1;
+  }
+  if (status) *status = st;
+  return fd;
+}
+
+static uint32_t posixFileKind(const char* path) {
+  struct stat st;
+  if (!path || !path[0] || stat(path, &st) != 0) return kFileMissing;
+  return S_ISREG(st.st_mode) ? kFileRegular : kFileOther;
+}
+
 /* ---- the log file -------------------------------------------------------- */
 
 static OsFile posixFileCreate(const char* path) {
-  if (!path || !path[0]) return nullptr;
-  int fd;
-  do {
-    fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  } while (fd < 0 && errno == EINTR);
+  int fd = osOpenRegular(path, O_WRONLY | O_CREAT | O_TRUNC, nullptr);
   return fd < 0 ? nullptr : osFileFromDescriptor(fd);
 }
 
@@ -199,6 +237,7 @@ static const OsMethods PosixMethods = {
     .profileDeleteKeys = iniDeleteKeys,
     .joyGetPosEx = posixJoyGetPosEx,
     .setErrorMode = posixSetErrorMode,
+    .fileKind = posixFileKind,
 };
 
 const OsMethods& osPlatform() { return PosixMethods; }

@@ -16,6 +16,7 @@
 
 #include "platform/os.h"
 #include "platform/os_posix.h"
+#include "tests/filekit.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ TEST(OsMethods, PlatformTableIsComplete) {
       reinterpret_cast<const void*>(m.setErrorMode),
       reinterpret_cast<const void*>(m.profileReadSection),
       reinterpret_cast<const void*>(m.profileDeleteKeys),
+      reinterpret_cast<const void*>(m.fileKind),
   };
   static_assert(sizeof entries / sizeof entries[0] * sizeof(void*) == sizeof(tvx::OsMethods),
                 "every method is listed");
@@ -123,6 +125,67 @@ TEST_F(OsFiles, LogFileThatCannotBeCreatedIsNone) {
   EXPECT_EQ(m.fileCreate(""), nullptr);
   EXPECT_EQ(m.fileWrite(nullptr, "x", 1), 0);
   m.fileClose(nullptr);
+}
+
+/* A log in place of anything but a regular file would hang the simulator
+** (a pipe without a reader) or write into whatever it is: the log is made
+** only as a regular file, or through a link to one, and nothing else at
+** its name is touched or waited on. */
+TEST_F(OsFiles, LogIsMadeOnlyAsARegularFile) {
+  const tvx::OsMethods& m = tvx::osPlatform();
+  const std::string text = "what waits in the pipe\n";
+  for (tvxtest::Occupant what : tvxtest::everyOccupant()) {
+    SCOPED_TRACE(tvxtest::occupantName(what));
+    std::string path = dir + "/" + std::to_string(static_cast<int>(what)) + ".log";
+    tvxtest::Placed placed(path, what, text);
+    ASSERT_TRUE(placed.ok());
+    ASSERT_TRUE(tvxtest::comesBack([&] { m.fileClose(m.fileCreate(path.c_str())); }));
+    tvx::OsFile f = m.fileCreate(path.c_str());
+    EXPECT_EQ(f, nullptr);
+    m.fileClose(f);
+    EXPECT_TRUE(placed.stillThere());
+    if (what == tvxtest::Occupant::PipeWithPeer) EXPECT_EQ(placed.waiting(), text);
+  }
+
+  /* Through a link the file it names is written, and the link stays. */
+  std::string target = dir + "/kept.log", link = dir + "/linked.log";
+  std::ofstream(target) << "the previous run's log\r\n";
+  ASSERT_EQ(symlink("kept.log", link.c_str()), 0);
+  tvx::OsFile f = m.fileCreate(link.c_str());
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(m.fileWrite(f, "line\r\n", 6), 1);
+  m.fileClose(f);
+  EXPECT_EQ(read(target), "line\r\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+
+  /* A link to nowhere is no log: no file is made where it points. */
+  std::string dangling = dir + "/dangling.log";
+  ASSERT_EQ(symlink("nowhere.log", dangling.c_str()), 0);
+  EXPECT_EQ(m.fileCreate(dangling.c_str()), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/nowhere.log"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dangling));
+}
+
+TEST_F(OsFiles, KindOfWhatIsAtAName) {
+  const tvx::OsMethods& m = tvx::osPlatform();
+  std::ofstream(dir + "/file") << "x";
+  ASSERT_EQ(symlink("file", (dir + "/link").c_str()), 0);
+  ASSERT_EQ(symlink("none", (dir + "/dangling").c_str()), 0);
+  struct {
+    std::string name;
+    uint32_t kind;
+  } cases[] = {
+      {"file", tvx::kFileRegular}, {"link", tvx::kFileRegular}, {"none", tvx::kFileMissing},
+      {"dangling", tvx::kFileMissing}, {".", tvx::kFileOther},
+  };
+  for (const auto& c : cases) EXPECT_EQ(m.fileKind((dir + "/" + c.name).c_str()), c.kind) << c.name;
+  EXPECT_EQ(m.fileKind(""), tvx::kFileMissing);
+  for (tvxtest::Occupant what : tvxtest::everyOccupant()) {
+    std::string path = dir + "/" + std::to_string(static_cast<int>(what));
+    tvxtest::Placed placed(path, what);
+    ASSERT_TRUE(placed.ok());
+    EXPECT_EQ(m.fileKind(path.c_str()), tvx::kFileOther) << tvxtest::occupantName(what);
+  }
 }
 
 TEST(OsFileHandles, DescriptorZeroIsAFile) {

@@ -72,6 +72,14 @@ static void winFileClose(OsFile file) {
   if (file) CloseHandle(static_cast<HANDLE>(file));
 }
 
+/* A folder or a device in place of a file is no file of the module's. */
+static uint32_t winFileKind(const char* path) {
+  DWORD attributes = path && path[0] ? GetFileAttributesA(path) : INVALID_FILE_ATTRIBUTES;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return kFileMissing;
+  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return kFileOther;
+  return kFileRegular;
+}
+
 /* ---- time ---------------------------------------------------------------- */
 
 static uint32_t winTickCount() { return GetTickCount(); }
@@ -295,6 +303,7 @@ static const OsMethods Win32Methods = {
     .profileDeleteKeys = winProfileDeleteKeys,
     .joyGetPosEx = winJoyGetPosEx,
     .setErrorMode = winSetErrorMode,
+    .fileKind = winFileKind,
 };
 
 const OsMethods& osPlatform() { return Win32Methods; }
