@@ -84,6 +84,8 @@ Outcome startWith(const std::string& config, const std::string& title, Reading r
 
 const char kFallbackLine[] = "CFG: Section [All] could not be read at once: reading it key by key\r\n";
 
+const char kBinary[] = "[Default]\r\nLog=1\r\nA\x01\xff=2\r\nAIRSPEED\0=1\r\nMACH=1";
+
 /* Files that exercise what the reading must keep: duplicate sections and
 ** keys, quotes, blanks, keys without a value, obsolete keys in a later
 ** section of the same name, a value cut at 254 characters. */
@@ -103,7 +105,7 @@ const struct {
      "[Default]\r\nSets=ALL " + std::string(300, 'x') + "\r\nGsInterceptZone=" +
          std::string(260, '1') + "\r\n"},
     {"no final line end, binary bytes", "",
-     std::string("[Default]\r\nLog=1\r\nA\x01\xff=2\r\nAIRSPEED\0=1\r\nMACH=1", 49)},
+     std::string(kBinary, sizeof kBinary - 1)},
 };
 
 TEST(SectionReading, GivesWhatAskingKeyByKeyGave) {

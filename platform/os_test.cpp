@@ -144,7 +144,9 @@ TEST_F(OsFiles, LogIsMadeOnlyAsARegularFile) {
     EXPECT_EQ(f, nullptr);
     m.fileClose(f);
     EXPECT_TRUE(placed.stillThere());
-    if (what == tvxtest::Occupant::PipeWithPeer) EXPECT_EQ(placed.waiting(), text);
+    if (what == tvxtest::Occupant::PipeWithPeer) {
+      EXPECT_EQ(placed.waiting(), text);
+    }
   }
 
   /* Through a link the file it names is written, and the link stays. */

@@ -99,7 +99,9 @@ TEST(NotAFile, ConfigurationIsNotReadAndTheCardIsDriven) {
     EXPECT_EQ(got.log, expectedLog);
     EXPECT_EQ(tvx::PanelId, -1);
     EXPECT_TRUE(placed.stillThere());
-    if (what == Occupant::PipeWithPeer) EXPECT_EQ(placed.waiting(), kConfig);
+    if (what == Occupant::PipeWithPeer) {
+      EXPECT_EQ(placed.waiting(), kConfig);
+    }
     std::vector<std::string> folder = {kConfigName, kLogName};
     if (what == Occupant::LinkToPipe) folder.insert(folder.begin() + 1, kConfigName + ".pipe");
     EXPECT_EQ(tvxfault::folderOf(h.dir), folder);
@@ -133,7 +135,9 @@ TEST(NotAFile, LogIsNotWrittenAndTheFlightGoesOn) {
     EXPECT_EQ(h.readConfig(), kConfigAfter);
     EXPECT_EQ(tvx::PanelId, 7);
     EXPECT_TRUE(placed.stillThere());
-    if (what == Occupant::PipeWithPeer) EXPECT_EQ(placed.waiting(), "what waits in the pipe\n");
+    if (what == Occupant::PipeWithPeer) {
+      EXPECT_EQ(placed.waiting(), "what waits in the pipe\n");
+    }
   }
 }
 
