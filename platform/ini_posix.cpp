@@ -329,8 +329,6 @@ struct OpenFile {
 
 /* Only a regular file is read: a pipe, a device or a folder of the name
 ** is no file (see osOpenRegular). */
-/* Only a regular file is read: a pipe, a device or a folder of the name
-** is no file (see osOpenRegular). */
 bool openFile(OpenFile& f, const char* path) {
   int fd = osOpenRegular(path, O_RDONLY, &f.status);
   if (fd < 0) return false;

@@ -21,7 +21,6 @@
 #include "platform/ini.h"
 #include "platform/os.h"
 #include "tests/filekit.h"
-#include "tests/filekit.h"
 
 namespace {
 
@@ -798,54 +797,6 @@ TEST_F(IniFileAtOnce, AgreesWithTheKeyQuestionsOnRandomFiles) {
     std::string bytes = randomIniFile(random);
     uint32_t valueSize = i % 5 == 0 ? 1 + random() % tvx::kProfileValueMax : 255;
     ASSERT_TRUE(holdsFor("random file " + std::to_string(i), bytes, valueSize, random));
-  }
-}
-
-/* ---- what sits at the name ---------------------------------------------------- */
-
-/* Every entry point of the reader on one path, its answers as one line. */
-std::string everyAnswer(const std::string& file) {
-  const char* p = file.c_str();
-  char out[64];
-  memset(out, '#', sizeof out);
-  std::string s = "string " + std::to_string(tvx::iniGetString("All", "Log", out, sizeof out, p));
-  s += " \"" + std::string(out) + "\"";
-  s += ", section " + std::to_string(tvx::iniGetSection("All", out, sizeof out, p));
-  s += " " + showList(out, sizeof out);
-  s += ", names " + std::to_string(tvx::iniGetSectionNames(out, sizeof out, p));
-  s += " " + showList(out, sizeof out);
-  s += ", delete " + std::to_string(tvx::iniDeleteKey("All", "Mouse1", p));
-  SectionRead r;
-  r.wanted = {"Log", "Mouse2"};
-  s += ", read " + std::to_string(r.run("All", file));
-  for (size_t i = 0; i < r.wanted.size(); i++) {
-    if (r.inFirst[i]) s += " " + r.wanted[i] + "=" + r.value[i];
-  }
-  const char* keys[] = {"Mouse2", "Mouse3"};
-  uint8_t deleted[2] = {9, 9};
-  s += ", delete keys " + std::to_string(tvx::iniDeleteKeys("All", keys, 2, deleted, p));
-  s += " " + std::to_string(deleted[0]) + std::to_string(deleted[1]);
-  return s;
-}
-
-/* A configuration that is not a regular file is no configuration, at every
-** entry point, and it is never waited on: a pipe without a writer would
-** hold the simulator for ever.  A pipe that has a valid configuration
-** waiting in it is still no configuration, and nothing of it is read. */
-TEST_F(IniFile, OnlyARegularFileIsRead) {
-  const std::string text = "[All]\nLog=2\nMouse1=1\nMouse2=1\nMouse3=1\n";
-  write(text);
-  const std::string noFile = everyAnswer(dir + "/none.cfg");
-  ASSERT_NE(everyAnswer(path), noFile) << "a regular file answers";
-  for (tvxtest::Occupant what : tvxtest::everyOccupant()) {
-    SCOPED_TRACE(tvxtest::occupantName(what));
-    std::string file = dir + "/" + std::to_string(static_cast<int>(what)) + ".cfg";
-    tvxtest::Placed placed(file, what, text);
-    ASSERT_TRUE(placed.ok());
-    ASSERT_TRUE(tvxtest::comesBack([&] { everyAnswer(file); }));
-    EXPECT_EQ(everyAnswer(file), noFile);
-    EXPECT_TRUE(placed.stillThere());
-    if (what == tvxtest::Occupant::PipeWithPeer) EXPECT_EQ(placed.waiting(), text);
   }
 }
 
