@@ -33,8 +33,10 @@ uint32_t iniGetSection(const char* section, char* out, uint32_t size,
 uint32_t iniGetSectionNames(char* out, uint32_t size, const char* path);
 
 /* Remove the line of key from section.  The file is rewritten only when the
-** key is there, through a sibling temporary file renamed over it, with
-** every other byte unchanged.  Returns 1 when the key was removed. */
+** key is there, through a temporary file beside it renamed over it, with
+** every other byte unchanged.  A path that is a symbolic link (or a chain
+** of them) is followed, and the file at its end is rewritten in its own
+** folder; the links stay.  Returns 1 when the key was removed. */
 int iniDeleteKey(const char* section, const char* key, const char* path);
 
 /* The keys of a section in one pass, for the OS method profileReadSection

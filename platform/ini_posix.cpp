@@ -461,10 +461,46 @@ bool folderOf(const char* path, char* folder, size_t size) {
   return true;
 }
 
+const char* baseOf(const char* path) {
+  const char* slash = strrchr(path, '/');
+  return slash ? slash + 1 : path;
+}
+
+constexpr size_t kPathSize = 4096;
+/* As many links in a row as the system itself follows. */
+constexpr int kMostLinks = 40;
+
+/* The file a chain of symbolic links ends in, into target.  A rename over
+** the link itself would put a file in the link's place and leave the file
+** it names with the old text, so the file at the end is what is replaced,
+** in its own folder.  That file must be the one that was read (status):
+** a link changed in between gives no target, and so no rewrite. */
+bool linkTarget(const char* path, const struct stat& status, char* target, size_t size) {
+  size_t length = strlen(path);
+  if (length >= size) return false;
+  memcpy(target, path, length + 1);
+  for (int hop = 0; hop <= kMostLinks; hop++) {
+    struct stat st;
+    if (lstat(target, &st) != 0) return false;
+    if (!S_ISLNK(st.st_mode)) {
+      return S_ISREG(st.st_mode) && st.st_dev == status.st_dev && st.st_ino == status.st_ino;
+    }
+    char link[kPathSize];
+    ssize_t n = readlink(target, link, sizeof link);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof link) return false;
+    /* A relative link names a file in the link's own folder. */
+    size_t keep = link[0] == '/' ? 0 : static_cast<size_t>(baseOf(target) - target);
+    if (keep + static_cast<size_t>(n) >= size) return false;
+    memcpy(target + keep, link, static_cast<size_t>(n));
+    target[keep + static_cast<size_t>(n)] = 0;
+  }
+  return false;
+}
+
 /* Make the directory entry of the rename durable too; a failure here
 ** cannot undo the rename and is not one. */
 void syncFolder(const char* path) {
-  char folder[4096];
+  char folder[kPathSize];
   if (!folderOf(path, folder, sizeof folder)) return;
   int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -472,39 +508,71 @@ void syncFolder(const char* path) {
   close(fd);
 }
 
+/* The temporary file of a rewrite lies beside the file, as
+** ".<file>.tarvex-rewrite.<six characters of mkostemp>": hidden, named by
+** whose it is, and of a form no user gives a file of their own. */
+const char kTemporaryMark[] = ".tarvex-rewrite.";
+constexpr size_t kTemporaryRandom = 6;
+
+bool temporaryName(const char* path, char* out, size_t size) {
+  const char* base = baseOf(path);
+  int n = snprintf(out, size, "%.*s.%s%sXXXXXX", static_cast<int>(base - path), path, base,
+                   kTemporaryMark);
+  return n > 0 && static_cast<size_t>(n) < size;
+}
+
+bool isTemporaryCharacter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+/* Does the name prove to be that of a temporary file of base? */
+bool isTemporaryOf(const char* name, const char* base) {
+  size_t baseLength = strlen(base), markLength = sizeof kTemporaryMark - 1;
+  if (name[0] != '.' || strncmp(name + 1, base, baseLength) != 0) return false;
+  const char* rest = name + 1 + baseLength;
+  if (strncmp(rest, kTemporaryMark, markLength) != 0) return false;
+  rest += markLength;
+  for (size_t i = 0; i < kTemporaryRandom; i++) {
+    if (!isTemporaryCharacter(rest[i])) return false;
+  }
+  return rest[kTemporaryRandom] == 0;
+}
+
 /* Remove the temporary files of earlier rewrites that never finished (the
 ** process was killed between creating one and renaming it): each is a
-** whole copy of the file, and nothing else would ever remove it.  They are
-** the siblings named "<file>~" plus the six characters mkostemp chose. */
+** whole copy of the file, and nothing else would ever remove it.  Only
+** regular files whose names are of the temporary form go; whatever else
+** lies beside the file is the user's. */
 void removeStaleTemporaries(const char* path) {
-  char folder[4096];
+  char folder[kPathSize];
   if (!folderOf(path, folder, sizeof folder)) return;
-  const char* slash = strrchr(path, '/');
-  const char* base = slash ? slash + 1 : path;
-  size_t baseLen = strlen(base);
+  const char* base = baseOf(path);
   DIR* dir = opendir(folder);
   if (!dir) return;
+  int dirFd = dirfd(dir);
   while (struct dirent* e = readdir(dir)) {
-    const char* name = e->d_name;
-    if (strlen(name) != baseLen + 7 || strncmp(name, base, baseLen) != 0 ||
-        name[baseLen] != '~') {
+    struct stat st;
+    if (!isTemporaryOf(e->d_name, base) ||
+        fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
       continue;
     }
-    char stale[8192];
-    int n = snprintf(stale, sizeof stale, "%s/%s", folder, name);
-    if (n > 0 && static_cast<size_t>(n) < sizeof stale) unlink(stale);
+    unlinkat(dirFd, e->d_name, 0);
   }
   closedir(dir);
 }
 
 /* Write the file without the cut byte ranges (in file order, apart) into a
-** sibling temporary file and rename that over it.  On any failure the file
-** is as it was and the temporary file is gone. */
+** temporary file beside it and rename that over it, flushed before the
+** rename and its folder after it.  On any failure the file is as it was
+** and the temporary file is gone.  A path that is a link is followed to
+** the file it ends in; the links stay as they are.  Another hard link to
+** the file keeps the old text: the rename gives this name a new file. */
 bool rewriteWithoutAll(OpenFile& f, const char* path, const Span* cuts, int cutCount) {
-  removeStaleTemporaries(path);
-  char temp[4096];
-  int n = snprintf(temp, sizeof temp, "%s~XXXXXX", path);
-  if (n < 0 || static_cast<size_t>(n) >= sizeof temp) return false;
+  char target[kPathSize];
+  if (!linkTarget(path, f.status, target, sizeof target)) return false;
+  removeStaleTemporaries(target);
+  char temp[kPathSize];
+  if (!temporaryName(target, temp, sizeof temp)) return false;
   int fd = mkostemp(temp, O_CLOEXEC);
   if (fd < 0) return false;
   /* The new file takes the place of the old one: same permissions and, where
@@ -520,8 +588,8 @@ bool rewriteWithoutAll(OpenFile& f, const char* path, const Span* cuts, int cutC
   }
   ok = ok && copyRange(f.source.fd, from, size, fd) && fsync(fd) == 0;
   if (close(fd) != 0) ok = false;
-  if (ok && rename(temp, path) == 0) {
-    syncFolder(path);
+  if (ok && rename(temp, target) == 0) {
+    syncFolder(target);
     return true;
   }
   unlink(temp);

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -847,6 +848,95 @@ TEST_F(IniFile, OnlyARegularFileIsRead) {
     if (what == tvxtest::Occupant::PipeWithPeer) {
       EXPECT_EQ(placed.waiting(), text);
     }
+  }
+}
+
+/* The links a configuration may be reached by.  Each entry is a link's
+** name and what it holds, the last one leading to the file. */
+struct LinkCase {
+  const char* what;
+  std::vector<std::pair<std::string, std::string>> links;
+  std::string file;              /* the file at the end of the chain */
+};
+
+const LinkCase kLinkCases[] = {
+    {"a link beside the file", {{"TARVEX5.cfg", "real.cfg"}}, "real.cfg"},
+    {"a link into another folder", {{"TARVEX5.cfg", "@/other/real.cfg"}}, "other/real.cfg"},
+    /* Each relative link is read from its own folder. */
+    {"a chain of links", {{"TARVEX5.cfg", "sub/middle.cfg"}, {"sub/middle.cfg", "../other/real.cfg"}},
+     "other/real.cfg"},
+    {"a link through a linked folder", {{"TARVEX5.cfg", "folder/real.cfg"}, {"folder", "other"}},
+     "other/real.cfg"},
+};
+
+/* A deletion through a link rewrites the file the links lead to, in that
+** file's own folder, and every link stays as it was: a rename over the
+** link would replace the link with a copy and leave the file with the
+** keys. */
+TEST_F(IniFile, DeletionFollowsLinksAndKeepsThem) {
+  const std::string before = "[All]\nLog=2\nMouse1=1\nMouse2=1\n";
+  const std::string after = "[All]\nLog=2\n";
+  for (const LinkCase& c : kLinkCases) {
+    for (bool several : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (several ? ", several keys at once" : ", one key at a time"));
+      std::filesystem::remove_all(dir);
+      for (const char* folder : {"", "/sub", "/other"}) ASSERT_EQ(mkdir((dir + folder).c_str(), 0755), 0);
+      write(before, dir + "/" + c.file);
+      chmod((dir + "/" + c.file).c_str(), 0640);
+      for (const auto& link : c.links) {
+        std::string to = link.second[0] == '@' ? dir + link.second.substr(1) : link.second;
+        ASSERT_EQ(symlink(to.c_str(), (dir + "/" + link.first).c_str()), 0);
+      }
+      EXPECT_EQ(value("All", "Log"), "2");
+      if (several) {
+        const char* keys[] = {"Mouse1", "Mouse2"};
+        uint8_t deleted[2] = {};
+        EXPECT_EQ(tvx::iniDeleteKeys("All", keys, 2, deleted, path.c_str()), 2);
+      } else {
+        EXPECT_EQ(tvx::iniDeleteKey("All", "Mouse1", path.c_str()), 1);
+        EXPECT_EQ(tvx::iniDeleteKey("All", "Mouse2", path.c_str()), 1);
+      }
+      EXPECT_EQ(read(dir + "/" + c.file), after);
+      struct stat st;
+      ASSERT_EQ(stat((dir + "/" + c.file).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0640u);
+      for (const auto& link : c.links) {
+        std::error_code ec;
+        std::string to = link.second[0] == '@' ? dir + link.second.substr(1) : link.second;
+        EXPECT_EQ(std::filesystem::read_symlink(dir + "/" + link.first, ec).string(), to) << link.first;
+      }
+      /* Nothing else is left anywhere: no copy, no temporary file. */
+      std::set<std::string> names, expected = {"sub", "other", c.file};
+      for (const auto& link : c.links) expected.insert(link.first);
+      for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+        names.insert(e.path().lexically_relative(dir).string());
+      }
+      EXPECT_EQ(names, expected);
+    }
+  }
+}
+
+/* A link that leads nowhere, or round in a circle, is no configuration:
+** nothing is made at its far end and the link stays. */
+TEST_F(IniFile, BrokenLinksAreNoFile) {
+  const std::string noFile = everyAnswer(dir + "/none.cfg");
+  struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;
+  } cases[] = {
+      {"a link to nowhere", {{"TARVEX5.cfg", "missing.cfg"}}},
+      {"a chain to nowhere", {{"TARVEX5.cfg", "a.cfg"}, {"a.cfg", "missing.cfg"}}},
+      {"a circle of links", {{"TARVEX5.cfg", "a.cfg"}, {"a.cfg", "TARVEX5.cfg"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& link : c.links) std::filesystem::remove(dir + "/" + link.first);
+    for (const auto& link : c.links) {
+      ASSERT_EQ(symlink(link.second.c_str(), (dir + "/" + link.first).c_str()), 0);
+    }
+    EXPECT_EQ(everyAnswer(path), noFile);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/missing.cfg"));
+    for (const auto& link : c.links) EXPECT_TRUE(std::filesystem::is_symlink(dir + "/" + link.first));
   }
 }
 

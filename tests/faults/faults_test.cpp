@@ -41,7 +41,8 @@ using tvxtest::TestHost;
 
 const std::string kLogName = "TARVEX5.log";
 const std::string kConfigName = "TARVEX5.cfg";
-const std::string kTempPart = "TARVEX5.cfg~";
+/* The name every temporary file of a rewrite of TARVEX5.cfg begins with. */
+const std::string kTempPart = ".TARVEX5.cfg.tarvex-rewrite.";
 
 /* Disarms whatever a test armed, also when an assertion ends it early. */
 struct Armed {

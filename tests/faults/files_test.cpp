@@ -1,10 +1,13 @@
 /*
 ** files_test.cpp: what the module does to the files at the names it uses.
 **
-** The module reads TARVEX5.cfg beside itself and writes TARVEX5.log there.
-** Whatever lies at those names must neither hold the simulator nor be
-** spoilt: a pipe, a socket, a device or a folder there is no configuration
-** (or no log).  Each test flies the module through its entry points with the
+** The module reads TARVEX5.cfg beside itself, writes TARVEX5.log there and
+** deletes the obsolete keys from the configuration through a temporary
+** file renamed over it.  Whatever lies at those names, and whatever else
+** lies beside them, must neither hold the simulator nor be spoilt: a pipe,
+** a socket, a device or a folder there is no configuration (or no log), a
+** symbolic link is followed and stays, and a user's own files are never
+** touched.  Each test flies the module through its entry points with the
 ** in-process host; where something at a name could make it wait, the
 ** flight runs first in a child process that an alarm ends (comesBack).
 */
@@ -139,6 +142,137 @@ TEST(NotAFile, LogIsNotWrittenAndTheFlightGoesOn) {
       EXPECT_EQ(placed.waiting(), "what waits in the pipe\n");
     }
   }
+}
+
+/* ---- links ------------------------------------------------------------------- */
+
+struct Link {
+  std::string name;     /* in the host's folder */
+  std::string to;       /* what it holds; "@" stands for the host's folder */
+};
+
+std::string linkText(const TestHost& h, const std::string& to) {
+  return to[0] == '@' ? h.dir + to.substr(1) : to;
+}
+
+/* The configuration reached through links: the keys are read from the file
+** at the end, the obsolete one is deleted there, and each link still holds
+** what it held.  A link that leads nowhere is no configuration, and
+** nothing is made where it points. */
+TEST(Links, ConfigurationThroughLinks) {
+  struct Case {
+    const char* what;
+    std::vector<Link> links;
+    std::string file;     /* the file at the end, "" for none */
+  };
+  const Case cases[] = {
+      {"a link", {{kConfigName, "cockpit.ini"}}, "cockpit.ini"},
+      {"a chain of links",
+       {{kConfigName, "@/links/first.cfg"}, {"links/first.cfg", "../links/second.cfg"},
+        {"links/second.cfg", "../configs/cockpit.ini"}},
+       "configs/cockpit.ini"},
+      {"a link that leads nowhere", {{kConfigName, "configs/cockpit.ini"}}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestHost h;
+    ASSERT_EQ(mkdir((h.dir + "/links").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((h.dir + "/configs").c_str(), 0755), 0);
+    if (!c.file.empty()) tvxfault::writeFile(h.dir + "/" + c.file, kConfig);
+    for (const Link& link : c.links) {
+      ASSERT_EQ(symlink(linkText(h, link.to).c_str(), (h.dir + "/" + link.name).c_str()), 0);
+    }
+    fly(h);
+    for (const Link& link : c.links) {
+      std::error_code ec;
+      EXPECT_EQ(fs::read_symlink(h.dir + "/" + link.name, ec).string(), linkText(h, link.to)) << link.name;
+    }
+    std::vector<std::string> configs = tvxfault::folderOf(h.dir + "/configs");
+    if (c.file.empty()) {
+      EXPECT_EQ(tvx::PanelId, -1);
+      EXPECT_TRUE(configs.empty());
+      EXPECT_EQ(tvxfault::countLines(h.logLines(), "CFG: The configuration is not"), 0);
+    } else {
+      EXPECT_EQ(tvx::PanelId, 7);
+      EXPECT_EQ(tvxfault::readFile(h.dir + "/" + c.file), kConfigAfter);
+      EXPECT_EQ(configs.size(), c.file == "cockpit.ini" ? 0u : 1u) << "a temporary file stayed";
+    }
+    std::vector<std::string> top = {kConfigName, kLogName, "configs", "links"};
+    if (c.file == "cockpit.ini") top.insert(top.begin() + 2, c.file);
+    EXPECT_EQ(tvxfault::folderOf(h.dir), top);
+  }
+}
+
+/* Another hard link to the configuration keeps the text it had: the
+** deletion gives the configuration's name a new file, which is what makes
+** it atomic. */
+TEST(Links, HardLinkKeepsTheOldText) {
+  TestHost h;
+  h.writeConfig(kConfig);
+  ASSERT_EQ(link(h.configPath().c_str(), (h.dir + "/copy.cfg").c_str()), 0);
+  fly(h);
+  EXPECT_EQ(h.readConfig(), kConfigAfter);
+  EXPECT_EQ(tvxfault::readFile(h.dir + "/copy.cfg"), kConfig);
+}
+
+/* ---- the user's files ------------------------------------------------------------- */
+
+/* A rewrite removes the temporary files of rewrites that were killed
+** before their rename, and nothing else: only regular files whose names
+** are of the module's temporary form, ".TARVEX5.cfg.tarvex-rewrite." and
+** six letters or digits.  Backups and notes of the user, whatever their
+** names, stay as they were. */
+TEST(UserFiles, KeptBesideTheConfiguration) {
+  const std::vector<std::string> userFiles = {
+      "TARVEX5.cfg~backup", "TARVEX5.cfg~1",     "TARVEX5.cfg~",
+      "TARVEX5.cfg.bak",    "TARVEX5.cfg~abc123", "TARVEX5.cfg~ABC123",
+      ".TARVEX5.cfg~abc123", "TARVEX5.cfg.tarvex-rewrite.abc123",
+      ".TARVEX5.cfg.tarvex-rewrite.abc12", ".TARVEX5.cfg.tarvex-rewrite.abc1234",
+      ".TARVEX5.cfg.tarvex-rewrite.ab-123", ".TARVEX5.cfg.tarvex-rewrite.",
+      ".cockpit.ini.tarvex-rewrite.abc123", ".tarvex5.cfg.tarvex-rewrite.abc123",
+  };
+  /* Named as the module's, but a link and a folder: the user's too. */
+  const std::string userLink = ".TARVEX5.cfg.tarvex-rewrite.Lnk123";
+  const std::string userFolder = ".TARVEX5.cfg.tarvex-rewrite.Dir123";
+  const std::vector<std::string> stale = {".TARVEX5.cfg.tarvex-rewrite.Zq9x2A",
+                                          ".TARVEX5.cfg.tarvex-rewrite.000000"};
+  TestHost h;
+  h.writeConfig(kConfig);
+  for (const std::string& name : userFiles) tvxfault::writeFile(h.dir + "/" + name, "mine: " + name);
+  tvxfault::writeFile(h.dir + "/precious.txt", "mine");
+  ASSERT_EQ(symlink("precious.txt", (h.dir + "/" + userLink).c_str()), 0);
+  ASSERT_EQ(mkdir((h.dir + "/" + userFolder).c_str(), 0755), 0);
+  tvxfault::writeFile(h.dir + "/" + userFolder + "/inside", "mine");
+  for (const std::string& name : stale) tvxfault::writeFile(h.dir + "/" + name, kConfig);
+
+  fly(h);
+  EXPECT_EQ(h.readConfig(), kConfigAfter);
+  for (const std::string& name : userFiles) {
+    EXPECT_EQ(tvxfault::readFile(h.dir + "/" + name), "mine: " + name) << name;
+  }
+  EXPECT_TRUE(fs::is_symlink(h.dir + "/" + userLink));
+  EXPECT_EQ(tvxfault::readFile(h.dir + "/precious.txt"), "mine");
+  EXPECT_EQ(tvxfault::readFile(h.dir + "/" + userFolder + "/inside"), "mine");
+  std::vector<std::string> expected = userFiles;
+  for (const std::string& name : {kConfigName, kLogName, userLink, userFolder, std::string("precious.txt")}) {
+    expected.push_back(name);
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(tvxfault::folderOf(h.dir), expected);
+}
+
+/* Through a link, the clean-up looks beside the file the link leads to,
+** where that file's rewrites leave their temporary files. */
+TEST(UserFiles, TemporariesBesideTheLinkedFileAreTheOnesRemoved) {
+  TestHost h;
+  ASSERT_EQ(mkdir((h.dir + "/configs").c_str(), 0755), 0);
+  tvxfault::writeFile(h.dir + "/configs/cockpit.ini", kConfig);
+  tvxfault::writeFile(h.dir + "/configs/.cockpit.ini.tarvex-rewrite.a1B2c3", kConfig);
+  tvxfault::writeFile(h.dir + "/configs/cockpit.ini~", "mine");
+  ASSERT_EQ(symlink("configs/cockpit.ini", h.configPath().c_str()), 0);
+  fly(h);
+  EXPECT_EQ(tvxfault::readFile(h.dir + "/configs/cockpit.ini"), kConfigAfter);
+  EXPECT_EQ(tvxfault::folderOf(h.dir + "/configs"), (std::vector<std::string>{"cockpit.ini", "cockpit.ini~"}));
 }
 
 }  // namespace

@@ -106,10 +106,12 @@ Plan largeConfiguration() {
   return plan;
 }
 
+/* The temporary files of the rewrites: ".TARVEX5.cfg.tarvex-rewrite."
+** and six characters. */
 std::vector<std::string> strayTemporaryFiles(const std::string& dir) {
   std::vector<std::string> out;
   for (const std::string& name : tvxfault::folderOf(dir)) {
-    if (name.rfind("TARVEX5.cfg~", 0) == 0) out.push_back(name);
+    if (name.rfind(".TARVEX5.cfg.tarvex-rewrite.", 0) == 0) out.push_back(name);
   }
   return out;
 }
