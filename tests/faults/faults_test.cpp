@@ -15,6 +15,7 @@
 #include <errno.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -386,6 +387,74 @@ TEST(KeyDeletionFaults, KilledRewritesLeaveNothingOnceAStartCompletes) {
   h.cycle();
   EXPECT_EQ(h.readConfig(), after);
   EXPECT_EQ(tvxfault::folderOf(h.dir), (std::vector<std::string>{kConfigName, kLogName}));
+}
+
+/* ---- durability of the rewrite ---------------------------------------------------- */
+
+/* A journal entry with the six characters mkostemp chose shown as XXXXXX. */
+std::string withoutRandomPart(std::string entry) {
+  size_t at = entry.find(".tarvex-rewrite.");
+  if (at != std::string::npos && entry.size() >= at + 22) entry.replace(at + 16, 6, "XXXXXX");
+  return entry;
+}
+
+/* The new text must be on the disk before the rename makes it the
+** configuration, and the rename on the disk before the module goes on: a
+** power cut must leave the old text or the new one.  No kill can show
+** that (the system's cache outlives the process), so the calls are
+** watched: the temporary file is flushed, then renamed over the file,
+** then the folder that holds the file is flushed.  Through a link, that
+** is the folder of the file the link leads to. */
+TEST(KeyDeletionDurability, FlushedThenRenamedThenTheFolderFlushed) {
+  struct Case {
+    const char* what;
+    bool linked;
+  };
+  for (const Case& c : {Case{"the configuration", false}, Case{"a link to a file in another folder", true}}) {
+    SCOPED_TRACE(c.what);
+    TestHost h;
+    h.cardPresent = false;
+    std::string folder = h.dir, file = h.configPath();
+    if (c.linked) {
+      folder = h.dir + "/configs";
+      file = folder + "/cockpit.ini";
+      ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+      ASSERT_EQ(symlink(file.c_str(), h.configPath().c_str()), 0);
+    }
+    tvxfault::writeFile(file, "[All]\r\nPanelId=7\r\nMouse5=1\r\n");
+    std::vector<std::string> journal;
+    {
+      Armed watch({{Call::Fsync, h.dir, 0, -1, Action::Observe},
+                   {Call::Rename, h.dir, 0, -1, Action::Observe}});
+      h.start();
+      journal = tvxfault::journal();
+    }
+    for (std::string& entry : journal) entry = withoutRandomPart(entry);
+    const std::string temporary = folder + "/." + file.substr(folder.size() + 1) + ".tarvex-rewrite.XXXXXX";
+    EXPECT_EQ(journal, (std::vector<std::string>{"fsync " + temporary, "rename " + temporary, "fsync " + folder}));
+    EXPECT_EQ(tvxfault::readFile(file), "[All]\r\nPanelId=7\r\n");
+  }
+}
+
+/* A flush that fails: of the temporary file, before the rename, and the
+** file keeps its old text (the case above among the rewrite's steps); of
+** the folder, after the rename, which cannot be undone: the new text
+** stands, no temporary file is left, and the module goes on. */
+TEST(KeyDeletionDurability, FolderThatCannotBeFlushed) {
+  TestHost h;
+  h.cardPresent = false;
+  h.writeConfig("[All]\r\nPanelId=7\r\nMouse5=1\r\n");
+  {
+    Armed armed({{Call::Fsync, h.dir, 1, 1, Action::Fail, EIO}});
+    h.start();
+    h.cycle();
+    EXPECT_EQ(tvxfault::journal().size(), 2u);
+    EXPECT_EQ(tvxfault::journal().back(), "fsync " + h.dir);
+  }
+  EXPECT_EQ(h.readConfig(), "[All]\r\nPanelId=7\r\n");
+  EXPECT_EQ(tvxfault::folderOf(h.dir), (std::vector<std::string>{kConfigName, kLogName}));
+  EXPECT_EQ(tvx::PanelId, 7);
+  EXPECT_EQ(tvx::Initialising, 0);
 }
 
 /* ---- the EPIC library ------------------------------------------------------------------- */

@@ -34,6 +34,23 @@ std::vector<Armed>& armed() {
   return list;
 }
 
+std::vector<std::string>& calls() {
+  static std::vector<std::string> list;
+  return list;
+}
+
+const char* nameOf(Call call) {
+  switch (call) {
+    case Call::Write: return "write";
+    case Call::Pread: return "pread";
+    case Call::Fsync: return "fsync";
+    case Call::Close: return "close";
+    case Call::Mkostemp: return "mkostemp";
+    case Call::Rename: return "rename";
+  }
+  return "?";
+}
+
 /* Set while a fault's own bookkeeping runs, so that the calls it makes
 ** itself (readlink, vector growth) are never spoilt or counted. */
 bool busy = false;
@@ -57,8 +74,11 @@ std::string pathOfDescriptor(int fd) {
 ** calls (a short write, then a failing one) each see them all. */
 const Fault* decide(Call call, const std::string& path, uint32_t size) {
   const Fault* taken = nullptr;
+  bool noted = false;
   for (Armed& a : armed()) {
     if (a.fault.call != call || path.find(a.fault.pathPart) == std::string::npos) continue;
+    if (!noted) calls().push_back(std::string(nameOf(call)) + " " + path);
+    noted = true;
     int index = a.matched++;
     a.sizes.push_back(size);
     bool spoils = a.fault.action != Action::Observe && index >= a.fault.skip &&
@@ -96,6 +116,7 @@ void hang() {
 void arm(const std::vector<Fault>& faults) {
   busy = true;
   armed().clear();
+  calls().clear();
   for (const Fault& f : faults) armed().push_back({f, 0, {}});
   busy = false;
 }
@@ -104,6 +125,13 @@ void disarm() {
   busy = true;
   armed().clear();
   busy = false;
+}
+
+std::vector<std::string> journal() {
+  busy = true;
+  std::vector<std::string> copy = calls();
+  busy = false;
+  return copy;
 }
 
 int matched(size_t i) { return i < armed().size() ? armed()[i].matched : 0; }

@@ -48,4 +48,10 @@ void disarm();
 int matched(size_t i);
 std::vector<uint32_t> sizes(size_t i);
 
+/* Every call that matched any armed fault since they were armed, once
+** each, in the order the calls were made: "fsync <path>", "rename
+** <path>", ... with the path the call concerns (as for pathPart).  What
+** no kill can show, the order of the flushes and the rename, shows here. */
+std::vector<std::string> journal();
+
 }  // namespace tvxfault
