@@ -10,9 +10,10 @@
 **
 ** The module reads its configuration and writes its log beside itself, so
 ** the host works in a run folder (--dir, default ./tarvex-run): it copies
-** the module there, writes TARVEX5.cfg there, and the module leaves
-** TARVEX5.log there; the card's trace goes to epic-trace.txt in the same
-** folder.  Nothing beside the original module is touched.
+** the module there, writes TARVEX5.cfg there (unless told to leave what is
+** there), and the module leaves TARVEX5.log there; the card's trace goes to
+** epic-trace.txt in the same folder.  Nothing beside the original module is
+** touched.
 */
 #include <algorithm>
 #include <cstdio>
@@ -55,6 +56,9 @@ const char* const kUsage =
     "  --config FILE    the configuration to start from (default: the\n"
     "                   built-in one for the built-in scenario, else empty);\n"
     "                   the scenario's config lines are appended to it\n"
+    "  --keep-config    leave DIR/TARVEX5.cfg as it is, whatever it is (a\n"
+    "                   file, a link, a pipe, nothing); the scenario may\n"
+    "                   then hold no config lines\n"
     "  --print-log      print the module's log after the report\n"
     "  --print-builtin  print the built-in scenario and configuration\n"
     "  --timing         after the report, how long the module held the host\n"
@@ -66,6 +70,7 @@ struct Options {
   std::string module;
   std::string config;
   std::string scenario;
+  bool keepConfig = false;
   bool printLog = false;
   bool printBuiltin = false;
   bool timing = false;
@@ -83,6 +88,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
         return false;
       }
       *value = argv[++i];
+    } else if (a == "--keep-config") {
+      o.keepConfig = true;
     } else if (a == "--print-log") {
       o.printLog = true;
     } else if (a == "--print-builtin") {
@@ -143,6 +150,17 @@ struct Run {
     return parseScenario(text, options.scenario, tokenIdOf, scenario, error);
   }
 
+  /* What is left at the configuration's name is the module's to meet as
+  ** it is: the host neither writes it nor appends to it (a pipe there
+  ** would hold the host itself). */
+  bool keepsConfigAsItIs() {
+    if (!options.config.empty()) return fail("--keep-config and --config exclude each other");
+    for (const Step& s : scenario.steps) {
+      if (s.op == Op::Config) return fail(lineMessage(scenario, s.line, "--keep-config: no config lines"));
+    }
+    return true;
+  }
+
   bool configText(std::string& text) {
     if (!options.config.empty()) {
       if (!readFile(options.config, text)) return fail("cannot read " + options.config);
@@ -181,9 +199,11 @@ struct Run {
     folder = absolute.lexically_normal().string();
     if (folder.size() > 1 && absolute.lexically_normal().filename().empty()) folder.pop_back();
     std::string config;
-    if (!placeModule() || !configText(config)) return false;
+    if (!placeModule() || (!options.keepConfig && !configText(config))) return false;
     setup.configPath = besideModule(modulePath, ".cfg");
-    if (!writeFile(setup.configPath, config)) return fail("cannot write " + setup.configPath);
+    if (!options.keepConfig && !writeFile(setup.configPath, config)) {
+      return fail("cannot write " + setup.configPath);
+    }
     setup.tracePath = (fs::path(folder) / kTraceFileName).string();
     fs::remove(setup.tracePath, ec);
     return true;
@@ -289,6 +309,7 @@ int runHost(int argc, char** argv) {
     return kExitOk;
   }
   if (!run.loadScenario()) return complain(run.error, kExitUsage);
+  if (run.options.keepConfig && !run.keepsConfigAsItIs()) return complain(run.error, kExitUsage);
   if (!run.prepareFolder() || !run.loadCard() || !run.loadModule()) {
     return complain(run.error, kExitFailed);
   }

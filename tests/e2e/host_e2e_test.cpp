@@ -7,11 +7,13 @@
 ** The module is met only through its three exports, inside the host.
 */
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -27,7 +29,11 @@ const char* const kBanner =
 const char* const kClosing = "********* TARVEX Log file closed *********";
 const char* const kSeparator = "************************************************";
 
+/* A pipe at a file's name would hold the reader: only regular files are
+** read. */
 std::string readAll(const fs::path& p) {
+  std::error_code ec;
+  if (!fs::is_regular_file(p, ec)) return "";
   std::ifstream in(p, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
@@ -74,12 +80,21 @@ struct HostRun {
   }
 };
 
-void runHost(HostRun& run, const std::string* scenario, const std::string& args = "") {
+/* The host runs under a watchdog: a run that hangs (on a pipe, say) is
+** killed and fails with the status of the kill.  prepare, when given, lays
+** things in the run folder before the host starts. */
+void runHost(HostRun& run, const std::string* scenario, const std::string& args = "",
+             const std::function<void(const fs::path&)>& prepare = nullptr) {
   static std::atomic<int> counter{0};
   run.dir = fs::temp_directory_path() /
             ("tvx-e2e-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
   fs::create_directories(run.dir);
-  std::string command = "cd '" + run.dir.string() + "' && '" + kBin + "/tarvex-host' " + args;
+  if (prepare) {
+    fs::create_directories(run.dir / "run");
+    prepare(run.dir / "run");
+  }
+  std::string command = "cd '" + run.dir.string() + "' && timeout -s KILL 120 '" + kBin +
+                        "/tarvex-host' " + args;
   if (scenario) {
     std::ofstream(run.dir / "s.txt", std::ios::binary) << *scenario;
     command += " --dir run s.txt";
@@ -291,6 +306,92 @@ TEST(HostEndToEnd, ConfigFileStartsTheConfigurationAndScenarioLinesFollow) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.config, "[All]\nLog=1\nEPIC=0\n");
   EXPECT_EQ(countOf(run.log, "CFG: EPIC=0\r\n"), 1u) << run.log;
+}
+
+/* A named pipe at the configuration's or the log's name must not hold the
+** simulator: the run comes to its end (the watchdog would kill it
+** otherwise), the card gets its messages, a pipe in place of the
+** configuration counts as none and the log says so, and the pipe stays. */
+TEST(HostEndToEnd, PipeAtTheConfigurationOrTheLogHoldsNothingUp) {
+  struct PipeCase {
+    const char* what;
+    std::string name;
+    std::string scenario;
+    std::string args;
+    std::vector<Expect> expect;
+  };
+  const std::string flight = "title Trainer\nstart\ncycle 3\nstop\n";
+  const PipeCase cases[] = {
+      {"the configuration", "TARVEX5.cfg", flight, "--keep-config",
+       {{In::Log, "CFG: The configuration is not a regular file and is not read\r\n", 1},
+        {In::Log, "CFG: Processing section [Default]\r\n", 1},
+        {In::Log, "T QP100 = Install Done\r\n", 1}}},
+      {"the log", "TARVEX5.log",
+       "config [All]\nconfig Log=1\nconfig PanelId=7\nconfig Mouse5=1\n" + flight, "", {}},
+  };
+  for (const PipeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    HostRun run;
+    runHost(run, &c.scenario, c.args,
+            [&](const fs::path& folder) { ASSERT_EQ(mkfifo((folder / c.name).c_str(), 0644), 0); });
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* call : {"SendQP 17 100\n", "SendQP 17 103\n", "SendQP 17 101\n"}) {
+      EXPECT_EQ(countOf(run.trace, call), 1u) << call << " in:\n" << run.trace;
+    }
+    EXPECT_GT(countOf(run.trace, "SendPH 17 "), 0u);
+    for (const Expect& e : c.expect) {
+      EXPECT_EQ(countOf(textOf(run, e.in), e.text), e.count) << "'" << e.text << "' in:\n" << textOf(run, e.in);
+    }
+    /* Without a log the configuration is still read and rewritten. */
+    if (c.name == "TARVEX5.log") {
+      EXPECT_EQ(run.config, "[All]\nLog=1\nPanelId=7\n");
+    }
+    struct stat st;
+    ASSERT_EQ(lstat((run.dir / "run" / c.name).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  }
+}
+
+/* A configuration reached through a link is read, its obsolete key is
+** deleted from the file the link leads to, and the link stays. */
+TEST(HostEndToEnd, ConfigurationThroughALink) {
+  HostRun run;
+  const std::string scenario = "title Trainer\nstart\ncycle\n";
+  fs::path cockpit;
+  runHost(run, &scenario, "--keep-config", [&](const fs::path& folder) {
+    cockpit = folder.parent_path() / "cockpit.ini";
+    std::ofstream(cockpit, std::ios::binary) << "[All]\nLog=1\nMouse5=1\nEPIC=1\n";
+    fs::create_symlink("../cockpit.ini", folder / "TARVEX5.cfg");
+  });
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(countOf(run.log, "CFG: EPIC=1\r\nCFG: Log=1\r\n"), 1u) << run.log;
+  EXPECT_EQ(readAll(cockpit), "[All]\nLog=1\nEPIC=1\n");
+  EXPECT_TRUE(fs::is_symlink(run.dir / "run" / "TARVEX5.cfg"));
+  EXPECT_EQ(fs::read_symlink(run.dir / "run" / "TARVEX5.cfg").string(), "../cockpit.ini");
+}
+
+/* --keep-config leaves the configuration's name to whatever is there: a
+** run that would write it is refused before anything is written. */
+TEST(HostEndToEnd, KeptConfigurationIsNeverWritten) {
+  struct {
+    const char* scenario;
+    const char* args;
+    const char* err;
+  } cases[] = {
+      {"start\nconfig Log=1\n", "--keep-config",
+       "tarvex-host: s.txt:2: --keep-config: no config lines: config Log=1\n"},
+      {"start\n", "--keep-config --config x.cfg",
+       "tarvex-host: --keep-config and --config exclude each other\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    HostRun run;
+    const std::string scenario = c.scenario;
+    runHost(run, &scenario, c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_FALSE(fs::exists(run.dir / "run" / "TARVEX5.cfg"));
+  }
 }
 
 TEST(HostEndToEnd, BadScenarioIsRefusedBeforeAnythingRuns) {
