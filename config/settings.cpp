@@ -22,6 +22,7 @@
 
 #include "config/answers.h"
 #include "config/assign.h"
+#include "config/settingkeys.h"
 #include "config/valuedefs.h"
 #include "frame/log.h"
 #include "frame/module.h"
@@ -29,36 +30,27 @@
 
 namespace tvx {
 
-int32_t EPIC = -1;
-int32_t AxisReads = -1;
-int32_t Log = 0;
-int32_t LogVMCP = 0;
-int32_t LogButtons = 0;
-int32_t PanelId = -1;
-int32_t MaxScanFrequency = -1;
-double LocInterceptZone[2] = {100.0, 250.0};
-double GsInterceptZone[2] = {12.0, 90.0};
-double NavInterceptRadial[2] = {4.5, 6.5};
-double NavInterceptCourse[2] = {4.5, 6.5};
+/* Each setting starts from the default of its row (settingkeys.h). */
+constinit int32_t EPIC = settingDefault(&EPIC);
+constinit int32_t AxisReads = settingDefault(&AxisReads);
+constinit int32_t Log = settingDefault(&Log);
+constinit int32_t LogVMCP = settingDefault(&LogVMCP);
+constinit int32_t LogButtons = settingDefault(&LogButtons);
+constinit int32_t PanelId = settingDefault(&PanelId);
+constinit int32_t MaxScanFrequency = settingDefault(&MaxScanFrequency);
+constinit double LocInterceptZone[2] = {zoneDefault(LocInterceptZone, 0),
+                                        zoneDefault(LocInterceptZone, 1)};
+constinit double GsInterceptZone[2] = {zoneDefault(GsInterceptZone, 0),
+                                       zoneDefault(GsInterceptZone, 1)};
+constinit double NavInterceptRadial[2] = {zoneDefault(NavInterceptRadial, 0),
+                                          zoneDefault(NavInterceptRadial, 1)};
+constinit double NavInterceptCourse[2] = {zoneDefault(NavInterceptCourse, 0),
+                                          zoneDefault(NavInterceptCourse, 1)};
 
 KeyObserver keyObserver = nullptr;
 
 /* The section-name list is too big for the host's stack. */
 static char SectionList[kSectionListSize];
-
-/* The intercept-zone keys and the pairs they set, with their defaults. */
-struct ZoneKey {
-  const char* key;
-  double* pair;
-  double first;
-  double second;
-};
-static const ZoneKey kZoneKeys[] = {
-    {"LocInterceptZone", LocInterceptZone, 100.0, 250.0},
-    {"GsInterceptZone", GsInterceptZone, 12.0, 90.0},
-    {"NavInterceptRadial", NavInterceptRadial, 4.5, 6.5},
-    {"NavInterceptCourse", NavInterceptCourse, 4.5, 6.5},
-};
 
 /* ---- small text helpers (ASCII only: no locale is involved) ---------- */
 
@@ -138,81 +130,79 @@ static void applyEcho(const char* section, const char* key, const char* value,
   observeKey(section, key, value, 1, note);
 }
 
-/* ---- the scalar keys, one function each, in processing order --------- */
+/* ---- the scalar keys, as their rows say ------------------------------- */
 
-static void readEpicKey(const char* section) {
-  char v[kValueSize];
-  if (!readKey(section, "EPIC", v)) return;
+/* A leading word of the row, a number in its range, or else the default
+** with the row's remark. */
+static void readChoice(const char* section, const SettingKey& k, const char* v) {
   const char* note = nullptr;
-  if (beginsWithNoCase(v, "ALL")) {
-    EPIC = -1;
-  } else {
-    EPIC = parseNumber(v);
-    if (EPIC < 0 || EPIC > 4) {
-      EPIC = -1;
-      note = "not 0 to 4: all devices";
+  for (const SettingWord& w : k.words) {
+    if (w.word && beginsWithNoCase(v, w.word)) {
+      *k.number = w.value;
+      applyEcho(section, k.name, v, nullptr);
+      return;
     }
   }
-  applyEcho(section, "EPIC", v, note);
-}
-
-static void readAxisReadsKey(const char* section) {
-  char v[kValueSize];
-  if (!readKey(section, "AxisReads", v)) return;
-  const char* note = nullptr;
-  if (beginsWithNoCase(v, "JOY")) {
-    AxisReads = 1;
-  } else if (beginsWithNoCase(v, "ENQ")) {
-    AxisReads = 0;
+  int32_t n = parseNumber(v);
+  if (k.low <= k.high && n >= k.low && n <= k.high) {
+    *k.number = n;
   } else {
-    AxisReads = -1;
-    note = "neither JOY nor ENQ: both";
+    *k.number = static_cast<int32_t>(k.defaults[0]);
+    note = k.fallback;
   }
-  applyEcho(section, "AxisReads", v, note);
-}
-
-/* Log takes the number; the 0/1 keys take "non-zero". */
-static void readNumberKey(const char* section, const char* key, int32_t* out) {
-  char v[kValueSize];
-  if (!readKey(section, key, v)) return;
-  *out = parseNumber(v);
-  applyEcho(section, key, v, nullptr);
-}
-
-static void readFlagKey(const char* section, const char* key, int32_t* out) {
-  char v[kValueSize];
-  if (!readKey(section, key, v)) return;
-  *out = parseNumber(v) != 0 ? 1 : 0;
-  applyEcho(section, key, v, nullptr);
-}
-
-/* PanelId and MaxScanFrequency: always taken, echoed only from 1 on. */
-static void readQuietBelowOneKey(const char* section, const char* key, int32_t* out) {
-  char v[kValueSize];
-  if (!readKey(section, key, v)) return;
-  *out = parseNumber(v);
-  if (*out >= 1) {
-    applyEcho(section, key, v, nullptr);
-  } else {
-    observeKey(section, key, v, 1, "below 1: not echoed");
-  }
+  applyEcho(section, k.name, v, note);
 }
 
 /* "first[,second]": taken only when the first number is 1 or more; then the
 ** second half is 0 unless a comma brings one. */
-static void readZoneKey(const char* section, const ZoneKey& zone) {
-  char v[kValueSize];
-  if (!readKey(section, zone.key, v)) return;
+static void readZone(const char* section, const SettingKey& k, const char* v) {
   int32_t first = parseNumber(v);
   if (first < 1) {
-    observeKey(section, zone.key, v, 0, "first number below 1");
+    observeKey(section, k.name, v, 0, "first number below 1");
     return;
   }
-  applyEcho(section, zone.key, v, nullptr);
-  zone.pair[0] = first;
-  zone.pair[1] = 0.0;
+  applyEcho(section, k.name, v, nullptr);
+  k.pair[0] = first;
+  k.pair[1] = 0.0;
   const char* comma = strchr(v, ',');
-  if (comma) zone.pair[1] = parseNumber(comma + 1);
+  if (comma) k.pair[1] = parseNumber(comma + 1);
+}
+
+static void readSetting(const char* section, const SettingKey& k) {
+  char v[kValueSize];
+  if (!readKey(section, k.name, v)) return;
+  switch (k.kind) {
+    case SettingKind::Choice:
+      readChoice(section, k, v);
+      break;
+    case SettingKind::Number:
+      *k.number = parseNumber(v);
+      applyEcho(section, k.name, v, nullptr);
+      break;
+    case SettingKind::Flag:
+      *k.number = parseNumber(v) != 0 ? 1 : 0;
+      applyEcho(section, k.name, v, nullptr);
+      break;
+    case SettingKind::Positive:
+      *k.number = parseNumber(v);
+      if (*k.number >= 1) {
+        applyEcho(section, k.name, v, nullptr);
+      } else {
+        observeKey(section, k.name, v, 1, "below 1: not echoed");
+      }
+      break;
+    case SettingKind::Zone:
+      readZone(section, k, v);
+      break;
+  }
+}
+
+static void resetSetting(const SettingKey& k) {
+  if (k.number) *k.number = static_cast<int32_t>(k.defaults[0]);
+  if (k.pair) {
+    k.pair[0] = k.defaults[0];
+    k.pair[1] = k.defaults[1];
+  }
 }
 
 /* ---- the obsolete keys ---------------------------------------------- */
@@ -292,16 +282,10 @@ static void readSectionAtOnce(const char* section) {
 static void readSectionKeys(const char* section, int first) {
   readAxisKeys(section);
   readHostReadKeys(section);
-  readEpicKey(section);
-  readAxisReadsKey(section);
-  readNumberKey(section, "Log", &Log);
-  readFlagKey(section, "LogVMCP", &LogVMCP);
-  readFlagKey(section, "VMCP", &VmcpMode);
-  readFlagKey(section, "LogButtons", &LogButtons);
-  deleteMouseKeys(section);
-  readQuietBelowOneKey(section, "PanelId", &PanelId);
-  readQuietBelowOneKey(section, "MaxScanFrequency", &MaxScanFrequency);
-  for (const ZoneKey& zone : kZoneKeys) readZoneKey(section, zone);
+  for (const SettingKey& k : kSettingKeys) {
+    if (k.obsoleteKeysFirst) deleteMouseKeys(section);
+    readSetting(section, k);
+  }
   readButtonKeys(section);
   readSets(section, first);
   readVariableKeys(section);
@@ -384,22 +368,13 @@ void readConfiguration() {
 }
 
 void resetSettings() {
-  AxisReads = -1;
-  Log = 0;
-  VmcpMode = 0;
-  LogButtons = 0;
-  PanelId = -1;
-  MaxScanFrequency = -1;
-  for (const ZoneKey& zone : kZoneKeys) {
-    zone.pair[0] = zone.first;
-    zone.pair[1] = zone.second;
+  for (const SettingKey& k : kSettingKeys) {
+    if (k.resetEachRead) resetSetting(k);
   }
 }
 
 void settingsResetState() {
-  resetSettings();
-  EPIC = -1;
-  LogVMCP = 0;
+  for (const SettingKey& k : kSettingKeys) resetSetting(k);
   keyObserver = nullptr;
   memset(SectionList, 0, sizeof SectionList);
   KeyByKeyLogged = 0;

@@ -24,6 +24,7 @@
 
 #include "catalog/catalog.h"
 #include "config/assign.h"
+#include "config/settingkeys.h"
 #include "config/settings.h"
 #include "config/valuedefs.h"
 #include "epic/epic.h"
@@ -40,7 +41,7 @@ int32_t FirstStart = 1;
 int32_t Initialising = -1;
 int32_t ResendAll = 1;
 int32_t FirstSetCounter = 0;
-int32_t VmcpMode = 0;
+constinit int32_t VmcpMode = settingDefault(&VmcpMode);
 int32_t InstalledEpicSetting = -1;
 char CurrentAircraft[256];
 char LogPath[256];

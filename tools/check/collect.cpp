@@ -26,6 +26,7 @@
 
 #include "catalog/catalog.h"
 #include "config/assign.h"
+#include "config/settingkeys.h"
 #include "config/settings.h"
 #include "config/valuedefs.h"
 #include "frame/module.h"
@@ -42,15 +43,7 @@ using tvx::ValueDefTable;
 
 enum class Family {
   Unknown,
-  Epic,
-  AxisReads,
-  Log,
-  LogVmcp,
-  Vmcp,
-  LogButtons,
-  PanelId,
-  MaxScanFrequency,
-  Zone,
+  Setting,
   Axis,
   HostRead,
   Button,
@@ -60,47 +53,17 @@ enum class Family {
 
 struct KeyKind {
   Family family = Family::Unknown;
-  int index = 0;   /* table row, slot, zone or token id */
+  int index = 0;   /* setting row, table row, slot or token id */
 };
 
-struct ScalarKey {
-  const char* name;
-  Family family;
-};
-const ScalarKey kScalarKeys[] = {
-    {"EPIC", Family::Epic},
-    {"AxisReads", Family::AxisReads},
-    {"Log", Family::Log},
-    {"LogVMCP", Family::LogVmcp},
-    {"VMCP", Family::Vmcp},
-    {"LogButtons", Family::LogButtons},
-    {"PanelId", Family::PanelId},
-    {"MaxScanFrequency", Family::MaxScanFrequency},
-};
-
-struct ZoneKey {
-  const char* name;
-  const double* pair;
-  const char* serves;
-};
-const ZoneKey kZoneKeys[] = {
-    {"LocInterceptZone", tvx::LocInterceptZone, "LOC_INTERCEPT_OK and BC_INTERCEPT_OK"},
-    {"GsInterceptZone", tvx::GsInterceptZone, "GS_INTERCEPT_OK"},
-    {"NavInterceptRadial", tvx::NavInterceptRadial, "OBI1_COURSE_OK"},
-    {"NavInterceptCourse", tvx::NavInterceptCourse, "OBI1_COURSE_OK"},
-};
+const tvx::SettingKey& settingOf(const KeyKind& kind) { return tvx::kSettingKeys[kind.index]; }
 
 /* Families whose value is read as a number, where text without digits
 ** silently reads as 0. */
-bool takesNumber(Family f) {
-  switch (f) {
-    case Family::Epic:
-    case Family::Log:
-    case Family::LogVmcp:
-    case Family::Vmcp:
-    case Family::LogButtons:
-    case Family::PanelId:
-    case Family::MaxScanFrequency:
+bool takesNumber(const KeyKind& kind) {
+  switch (kind.family) {
+    case Family::Setting:
+      return tvx::settingTakesNumber(settingOf(kind));
     case Family::Button:
     case Family::Variable:
       return true;
@@ -115,8 +78,8 @@ std::map<std::string, KeyKind> buildKeyKinds() {
   auto add = [&kinds](const std::string& name, Family f, int index) {
     kinds.emplace(upperCase(name), KeyKind{f, index});
   };
-  for (const ScalarKey& k : kScalarKeys) add(k.name, k.family, 0);
-  for (int z = 0; z < 4; z++) add(kZoneKeys[z].name, Family::Zone, z);
+  int row = 0;
+  for (const tvx::SettingKey& k : tvx::kSettingKeys) add(k.name, Family::Setting, row++);
   char buf[24];
   for (int i = 0; i < tvx::kEventCount && tvx::EventTable[i].name; i++) {
     add(tvx::eventName(tvx::EventTable[i], buf), Family::Axis, i);
@@ -286,41 +249,13 @@ int recordingDeleteKey(const char* section, const char* key, const char* /*path*
 
 /* ---- what a key did ------------------------------------------------------- */
 
-std::string scalarMeaning(Family f) {
-  switch (f) {
-    case Family::Epic:
-      if (tvx::EPIC == -1) return "all EPIC devices";
-      if (tvx::EPIC == 0) return "device 0: opens no device (devices are 1 to 4)";
-      return format("EPIC device %d only", tvx::EPIC);
-    case Family::AxisReads:
-      if (tvx::AxisReads == 1) return "axis values from joystick readings only";
-      if (tvx::AxisReads == 0) return "axis values from the EPIC card only";
-      return "axis values from joystick readings and from the EPIC card";
-    case Family::Log:
-      return tvx::Log ? format("log level %d", tvx::Log) : "log level 0: no detail lines";
-    case Family::LogVmcp:
-      return tvx::LogVMCP ? "VMCP log lines on" : "VMCP log lines off";
-    case Family::Vmcp:
-      return tvx::VmcpMode ? "Varnel MCP mode configured" : "Varnel MCP mode not configured";
-    case Family::LogButtons:
-      return tvx::LogButtons ? "button trace on" : "button trace off";
-    case Family::PanelId:
-      return tvx::PanelId >= 0 ? format("panel id %d sent to the card", tvx::PanelId)
-                               : "no panel id sent";
-    case Family::MaxScanFrequency:
-      return tvx::MaxScanFrequency >= 1
-                 ? format("a value is also read once %d cycles have passed",
-                          tvx::MaxScanFrequency)
-                 : "no extra reads";
-    default:
-      return "";
+/* What a setting's value means, in the words of its row. */
+std::string settingMeaning(const tvx::SettingKey& k) {
+  if (k.kind == tvx::SettingKind::Zone) {
+    return format("thresholds %g (while off) and %g (while on) for ", k.pair[0], k.pair[1]) +
+           tvx::settingMeaning(k, 0);
   }
-}
-
-std::string zoneMeaning(int z) {
-  const ZoneKey& zone = kZoneKeys[z];
-  return format("thresholds %g (while off) and %g (while on) for ", zone.pair[0], zone.pair[1]) +
-         zone.serves;
+  return format(tvx::settingMeaning(k, *k.number), *k.number);
 }
 
 std::string variableEffect(Observation& o) {
@@ -340,8 +275,8 @@ std::string variableEffect(Observation& o) {
 
 std::string effectOf(Observation& o) {
   switch (o.kind.family) {
-    case Family::Zone:
-      return zoneMeaning(o.kind.index);
+    case Family::Setting:
+      return settingMeaning(settingOf(o.kind));
     case Family::Axis:
       return axisText(tvx::EventTable[o.kind.index]);
     case Family::HostRead:
@@ -355,7 +290,7 @@ std::string effectOf(Observation& o) {
     case Family::Variable:
       return variableEffect(o);
     default:
-      return scalarMeaning(o.kind.family);
+      return "";
   }
 }
 
@@ -419,8 +354,12 @@ const ProblemNote kProblemNotes[] = {
 
 /* The problem a note reports, or "" when it is a remark. */
 std::string problemInNote(const Observation& o) {
-  /* -1 is how the setting itself writes "all devices". */
-  if (o.kind.family == Family::Epic && tvx::parseNumber(o.value.c_str()) == -1) return "";
+  /* A choice's default written as its number is how the setting itself
+  ** writes it ("EPIC=-1" for all devices). */
+  if (o.kind.family == Family::Setting &&
+      tvx::parseNumber(o.value.c_str()) == static_cast<int32_t>(settingOf(o.kind).defaults[0])) {
+    return "";
+  }
   for (const ProblemNote& rule : kProblemNotes) {
     if (o.reason.rfind(rule.prefix, 0) == 0) return rule.say ? rule.say : o.reason;
   }
@@ -547,8 +486,13 @@ Judged judge(const Observation& o, size_t sectionRank) {
   size_t text = o.value.find_first_not_of(" \t");
   bool isScale = o.kind.family == Family::Variable && text != std::string::npos &&
                  tvx::beginsWithNoCase(o.value.c_str() + text, "SCALE");
-  bool allWord = o.kind.family == Family::Epic && tvx::beginsWithNoCase(o.value.c_str(), "ALL");
-  if (takesNumber(o.kind.family) && !isScale && !allWord && !isNumberText(o.value)) {
+  bool word = false;
+  if (o.kind.family == Family::Setting) {
+    for (const tvx::SettingWord& w : settingOf(o.kind).words) {
+      word = word || (w.word && tvx::beginsWithNoCase(o.value.c_str(), w.word));
+    }
+  }
+  if (takesNumber(o.kind) && !isScale && !word && !isNumberText(o.value)) {
     j.problem("the value is not a number and reads as 0");
   }
   if (o.kind.family == Family::Sets) {
@@ -810,14 +754,13 @@ std::vector<SectionReport> sectionReports(const std::string& title) {
 
 std::vector<Setting> settings() {
   std::vector<Setting> out;
-  const int32_t* values[] = {&tvx::EPIC,     &tvx::AxisReads,  &tvx::Log,     &tvx::LogVMCP,
-                             &tvx::VmcpMode, &tvx::LogButtons, &tvx::PanelId, &tvx::MaxScanFrequency};
-  for (size_t i = 0; i < sizeof kScalarKeys / sizeof kScalarKeys[0]; i++) {
-    out.push_back({kScalarKeys[i].name, format("%d", *values[i]), scalarMeaning(kScalarKeys[i].family)});
-  }
-  for (int z = 0; z < 4; z++) {
-    out.push_back({kZoneKeys[z].name, format("%g, %g", kZoneKeys[z].pair[0], kZoneKeys[z].pair[1]),
-                   "for " + std::string(kZoneKeys[z].serves)});
+  for (const tvx::SettingKey& k : tvx::kSettingKeys) {
+    if (k.kind == tvx::SettingKind::Zone) {
+      out.push_back({k.name, format("%g, %g", k.pair[0], k.pair[1]),
+                     std::string("for ") + tvx::settingMeaning(k, 0)});
+    } else {
+      out.push_back({k.name, format("%d", *k.number), settingMeaning(k)});
+    }
   }
   return out;
 }

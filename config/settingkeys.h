@@ -1,0 +1,123 @@
+/*
+** settingkeys.h: the scalar settings' keys, one row each, in the order a
+** section is processed.
+**
+** The reader, its echo into the log, the resets and the configuration
+** check all work from this table, so a key's name, its default and what it
+** means are written here and nowhere else.
+*/
+#pragma once
+#include <cstdint>
+
+#include "config/settings.h"
+#include "frame/module.h"
+
+namespace tvx {
+
+enum class SettingKind : uint8_t {
+  Choice,     /* leading words, maybe a range of numbers; anything else: the default */
+  Number,     /* the number as written */
+  Flag,       /* non-zero reads 1 */
+  Positive,   /* always taken; echoed only from 1 on */
+  Zone,       /* "first[,second]", taken only when first is 1 or more */
+};
+
+struct SettingWord {
+  const char* word;     /* upper case; matched at the start of the value */
+  int32_t value;
+};
+
+/* What the values low..high of a setting mean, for the check; "%d" stands
+** for the value, and a zone's text names what its thresholds serve. */
+struct SettingMeaning {
+  int32_t low;
+  int32_t high;
+  const char* text;
+};
+
+struct SettingKey {
+  const char* name;
+  SettingKind kind;
+  int32_t* number;              /* where a number, flag or choice goes */
+  double* pair;                 /* where a zone goes */
+  double defaults[2];           /* a number's default is the first */
+  bool resetEachRead;           /* else it keeps its value across aircraft */
+  bool obsoleteKeysFirst;       /* the Mouse keys are deleted just before it */
+  SettingWord words[2];         /* choices */
+  int32_t low;                  /* choices: numbers taken as written */
+  int32_t high;
+  const char* fallback;         /* choices: what any other value means */
+  SettingMeaning meanings[3];
+};
+
+inline constexpr int32_t kAnyBelow = INT32_MIN;
+inline constexpr int32_t kAnyAbove = INT32_MAX;
+
+inline constexpr SettingKey kSettingKeys[] = {
+    {"EPIC", SettingKind::Choice, &EPIC, nullptr, {-1, 0}, false, false,
+     {{"ALL", -1}, {nullptr, 0}}, 0, 4, "not 0 to 4: all devices",
+     {{-1, -1, "all EPIC devices"},
+      {0, 0, "device 0: opens no device (devices are 1 to 4)"},
+      {kAnyBelow, kAnyAbove, "EPIC device %d only"}}},
+    {"AxisReads", SettingKind::Choice, &AxisReads, nullptr, {-1, 0}, true, false,
+     {{"JOY", 1}, {"ENQ", 0}}, 1, 0, "neither JOY nor ENQ: both",
+     {{1, 1, "axis values from joystick readings only"},
+      {0, 0, "axis values from the EPIC card only"},
+      {kAnyBelow, kAnyAbove, "axis values from joystick readings and from the EPIC card"}}},
+    {"Log", SettingKind::Number, &Log, nullptr, {0, 0}, true, false, {}, 0, 0, nullptr,
+     {{0, 0, "log level 0: no detail lines"}, {kAnyBelow, kAnyAbove, "log level %d"}}},
+    {"LogVMCP", SettingKind::Flag, &LogVMCP, nullptr, {0, 0}, false, false, {}, 0, 0, nullptr,
+     {{0, 0, "VMCP log lines off"}, {kAnyBelow, kAnyAbove, "VMCP log lines on"}}},
+    {"VMCP", SettingKind::Flag, &VmcpMode, nullptr, {0, 0}, true, false, {}, 0, 0, nullptr,
+     {{0, 0, "Varnel MCP mode not configured"},
+      {kAnyBelow, kAnyAbove, "Varnel MCP mode configured"}}},
+    {"LogButtons", SettingKind::Flag, &LogButtons, nullptr, {0, 0}, true, false, {}, 0, 0,
+     nullptr, {{0, 0, "button trace off"}, {kAnyBelow, kAnyAbove, "button trace on"}}},
+    {"PanelId", SettingKind::Positive, &PanelId, nullptr, {-1, 0}, true, true, {}, 0, 0,
+     nullptr,
+     {{kAnyBelow, -1, "no panel id sent"}, {0, kAnyAbove, "panel id %d sent to the card"}}},
+    {"MaxScanFrequency", SettingKind::Positive, &MaxScanFrequency, nullptr, {-1, 0}, true,
+     false, {}, 0, 0, nullptr,
+     {{kAnyBelow, 0, "no extra reads"},
+      {1, kAnyAbove, "a value is also read once %d cycles have passed"}}},
+    {"LocInterceptZone", SettingKind::Zone, nullptr, LocInterceptZone, {100.0, 250.0}, true,
+     false, {}, 0, 0, nullptr,
+     {{kAnyBelow, kAnyAbove, "LOC_INTERCEPT_OK and BC_INTERCEPT_OK"}}},
+    {"GsInterceptZone", SettingKind::Zone, nullptr, GsInterceptZone, {12.0, 90.0}, true, false,
+     {}, 0, 0, nullptr, {{kAnyBelow, kAnyAbove, "GS_INTERCEPT_OK"}}},
+    {"NavInterceptRadial", SettingKind::Zone, nullptr, NavInterceptRadial, {4.5, 6.5}, true,
+     false, {}, 0, 0, nullptr, {{kAnyBelow, kAnyAbove, "OBI1_COURSE_OK"}}},
+    {"NavInterceptCourse", SettingKind::Zone, nullptr, NavInterceptCourse, {4.5, 6.5}, true,
+     false, {}, 0, 0, nullptr, {{kAnyBelow, kAnyAbove, "OBI1_COURSE_OK"}}},
+};
+
+/* The load-time value of a setting, so that each variable's definition
+** takes it from its row. */
+constexpr int32_t settingDefault(const int32_t* where) {
+  for (const SettingKey& k : kSettingKeys) {
+    if (k.number == where) return static_cast<int32_t>(k.defaults[0]);
+  }
+  return 0;
+}
+constexpr double zoneDefault(const double* where, int half) {
+  for (const SettingKey& k : kSettingKeys) {
+    if (k.pair == where) return k.defaults[half];
+  }
+  return 0.0;
+}
+
+/* What value v of a setting means (text may hold "%d"). */
+constexpr const char* settingMeaning(const SettingKey& k, int32_t v) {
+  for (const SettingMeaning& m : k.meanings) {
+    if (m.text && v >= m.low && v <= m.high) return m.text;
+  }
+  return "";
+}
+
+/* Does the value read as a number (and may text without digits then read
+** as 0)? */
+constexpr bool settingTakesNumber(const SettingKey& k) {
+  return k.kind != SettingKind::Zone && (k.kind != SettingKind::Choice || k.low <= k.high);
+}
+
+}  // namespace tvx
