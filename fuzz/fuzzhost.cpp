@@ -327,19 +327,23 @@ bool Made = false;
 ** cycle that meets a new title is timed with the monotonic clock.  A
 ** fuzzing machine is often busy with other work, so one slow reading
 ** proves nothing: the input is played once more from its start, and only
-** when the same initialisation is slow again is it a finding. */
+** when the same initialisation is slow again is it a finding.  Waiting for
+** a core is not the module's time either: the processor time the thread
+** spent in the initialisation must be over the limit as well (the module
+** never blocks here, the host's clock and sleep being its own). */
 struct InitClock {
   bool on;
   bool again;       /* the second playing of a slow input */
   int count;        /* initialisations of the input so far */
   int slow;         /* the first slow one, or -1 */
   double firstMs;
+  double firstCpuMs;
 };
-InitClock Clock = {false, false, 0, -1, 0.0};
+InitClock Clock = {false, false, 0, -1, 0.0, 0.0};
 
-double nowMs() {
+double clockMs(clockid_t id) {
   timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
+  clock_gettime(id, &t);
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
@@ -349,27 +353,30 @@ void timedInitialisation(Init init) {
     init();
     return;
   }
-  double started = nowMs();
+  double started = clockMs(CLOCK_MONOTONIC);
+  double cpuStarted = clockMs(CLOCK_THREAD_CPUTIME_ID);
   init();
-  double ms = nowMs() - started;
+  double ms = clockMs(CLOCK_MONOTONIC) - started;
+  double cpuMs = clockMs(CLOCK_THREAD_CPUTIME_ID) - cpuStarted;
   int index = Clock.count++;
   size_t file = ConfigSize[CurrentFolder];
   const double limit = kSlowInitMs * kInstrumentedSlowdown;
-  if (ms <= limit || file >= kSlowInitFileLimit) return;
+  if (ms <= limit || cpuMs <= limit || file >= kSlowInitFileLimit) return;
   if (!Clock.again) {
     if (Clock.slow < 0) {
       Clock.slow = index;
       Clock.firstMs = ms;
+      Clock.firstCpuMs = cpuMs;
     }
     return;
   }
   if (index != Clock.slow) return;
   fprintf(stderr,
           "tarvex fuzz host: slow initialisation: initialisation %d of the input took "
-          "%.1f ms, and %.1f ms when the input was played again (limit %.0f ms here, "
-          "%.0f ms in the module's own build; configuration of %zu bytes): the "
-          "simulator would freeze\n",
-          index + 1, Clock.firstMs, ms, limit, kSlowInitMs, file);
+          "%.1f ms (%.1f ms of processor time), and %.1f ms (%.1f ms) when the input was "
+          "played again (limit %.0f ms here, %.0f ms in the module's own build; "
+          "configuration of %zu bytes): the simulator would freeze\n",
+          index + 1, Clock.firstMs, Clock.firstCpuMs, ms, cpuMs, limit, kSlowInitMs, file);
   abort();
 }
 
@@ -518,7 +525,7 @@ void fuzzHostSetText(uint32_t token, const uint8_t* four) {
 }
 
 void fuzzRunTimed(void (*run)(const uint8_t*, size_t), const uint8_t* data, size_t size) {
-  Clock = {true, false, 0, -1, 0.0};
+  Clock = {true, false, 0, -1, 0.0, 0.0};
   run(data, size);
   if (Clock.slow >= 0) {
     Clock.again = true;
