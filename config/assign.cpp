@@ -138,17 +138,17 @@ static void applyAxisKey(const char* section, EventDef& row, const char* name,
   const char* digit = value;
   while (*digit && !isAsciiDigit(*digit)) digit++;
   if (!*digit) {
-    observeKey(section, name, value, 0, "no joystick number");
+    observeKey(section, name, value, KeyNote::Unusable, "no joystick number");
     return;
   }
   int32_t joystick = parseNumber(digit);
   if (joystick > kMaxJoystick) {
-    observeKey(section, name, value, 0, "joystick number above 15");
+    observeKey(section, name, value, KeyNote::Unusable, "joystick number above 15");
     return;
   }
   int letter = axisLetterIndex(value[0]);
   if (letter < 0) {
-    observeKey(section, name, value, 0, "axis letter must be one of X Y R Z U V P");
+    observeKey(section, name, value, KeyNote::Unusable, "axis letter must be one of X Y R Z U V P");
     return;
   }
   row.axisCode = axisCodeFor(letter, joystick);
@@ -158,12 +158,12 @@ static void applyAxisKey(const char* section, EventDef& row, const char* name,
   const char* reason = (row.eventId < 0) ? readWriteSpec(row, value) : nullptr;
   if (reason) {
     row.axisCode = 0;
-    observeKey(section, name, value, 0, reason);
+    observeKey(section, name, value, KeyNote::Unusable, reason);
     return;
   }
   AxisEventJoysticks[joystick] = kJoystickUsed;
   logEcho(name, value);
-  observeKey(section, name, value, 1, nullptr);
+  observeKey(section, name, value, KeyNote::Applied, nullptr);
 }
 
 void readAxisKeys(const char* section) {
@@ -182,7 +182,7 @@ static void applyHostReadKey(const char* section, HostReadSlot& slot, const char
                              const char* value) {
   int32_t ph = parseNumber(value);
   if (ph < 0 || ph > 255) {
-    observeKey(section, name, value, 0, "PH number must be 0..255");
+    observeKey(section, name, value, KeyNote::Unusable, "PH number must be 0..255");
     return;
   }
   slot.target = static_cast<uint32_t>(ph) + 1;
@@ -190,7 +190,7 @@ static void applyHostReadKey(const char* section, HostReadSlot& slot, const char
   const char* reason = parseTypedTail(value, &t);
   if (reason) {
     slot.target = 0;
-    observeKey(section, name, value, 0, reason);
+    observeKey(section, name, value, KeyNote::Unusable, reason);
     return;
   }
   slot.valueType = t.type;
@@ -200,7 +200,7 @@ static void applyHostReadKey(const char* section, HostReadSlot& slot, const char
   slot.sentOnce = 0;
   HostReadsInUse = 1;
   logEcho(name, value);
-  observeKey(section, name, value, 1, nullptr);
+  observeKey(section, name, value, KeyNote::Applied, nullptr);
 }
 
 void readHostReadKeys(const char* section) {
@@ -257,15 +257,19 @@ static void applyButtonKey(const char* section, ButtonDef& row, const char* valu
   logEcho(row.name, value);
   if (row.code < 0) {
     if (assignAxisAction(row, number, value)) {
-      observeKey(section, row.name, value, 1, nullptr);
+      observeKey(section, row.name, value, KeyNote::Applied, nullptr);
     } else {
-      observeKey(section, row.name, value, 0, "no axis number 1..7 after a comma");
+      observeKey(section, row.name, value, KeyNote::Unusable, "no axis number 1..7 after a comma");
     }
     return;
   }
   assignButton(row, number, value);
-  observeKey(section, row.name, value, 1,
-             number > 0x1FF ? "number outside 0..511: only its low 9 bits are used" : nullptr);
+  if (number > 0x1FF) {
+    observeKey(section, row.name, value, KeyNote::LowBitsOnly,
+               "number outside 0..511: only its low 9 bits are used");
+  } else {
+    observeKey(section, row.name, value, KeyNote::Applied, nullptr);
+  }
 }
 
 void readButtonKeys(const char* section) {

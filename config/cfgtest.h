@@ -52,13 +52,20 @@ inline Verdicts& verdicts() {
   static Verdicts v;
   return v;
 }
-inline void recordVerdict(const char*, const char* key, const char*, int verdict,
+/* The code of the last report of each key. */
+inline std::map<std::string, tvx::KeyNote>& notes() {
+  static std::map<std::string, tvx::KeyNote> n;
+  return n;
+}
+inline void recordVerdict(const char*, const char* key, const char*, tvx::KeyNote note,
                           const char* reason) {
-  verdicts()[key] = {verdict, reason ? reason : ""};
+  verdicts()[key] = {tvx::keyApplied(note) ? 1 : 0, reason ? reason : ""};
+  notes()[key] = note;
 }
 /* Listen from now on; the module's reset at the end of the test stops it. */
 inline void listenToCheck() {
   verdicts().clear();
+  notes().clear();
   tvx::keyObserver = recordVerdict;
 }
 

@@ -47,6 +47,7 @@ struct SettingKey {
   int32_t low;                  /* choices: numbers taken as written */
   int32_t high;
   const char* fallback;         /* choices: what any other value means */
+  KeyNote fallbackNote;
   SettingMeaning meanings[3];
 };
 
@@ -56,39 +57,41 @@ inline constexpr int32_t kAnyAbove = INT32_MAX;
 inline constexpr SettingKey kSettingKeys[] = {
     {"EPIC", SettingKind::Choice, &EPIC, nullptr, {-1, 0}, false, false,
      {{"ALL", -1}, {nullptr, 0}}, 0, 4, "not 0 to 4: all devices",
+     KeyNote::OutOfRangeDefault,
      {{-1, -1, "all EPIC devices"},
       {0, 0, "device 0: opens no device (devices are 1 to 4)"},
       {kAnyBelow, kAnyAbove, "EPIC device %d only"}}},
     {"AxisReads", SettingKind::Choice, &AxisReads, nullptr, {-1, 0}, true, false,
      {{"JOY", 1}, {"ENQ", 0}}, 1, 0, "neither JOY nor ENQ: both",
+     KeyNote::OtherMeansDefault,
      {{1, 1, "axis values from joystick readings only"},
       {0, 0, "axis values from the EPIC card only"},
       {kAnyBelow, kAnyAbove, "axis values from joystick readings and from the EPIC card"}}},
-    {"Log", SettingKind::Number, &Log, nullptr, {0, 0}, true, false, {}, 0, 0, nullptr,
+    {"Log", SettingKind::Number, &Log, nullptr, {0, 0}, true, false, {}, 0, 0, nullptr, KeyNote::Applied,
      {{0, 0, "log level 0: no detail lines"}, {kAnyBelow, kAnyAbove, "log level %d"}}},
-    {"LogVMCP", SettingKind::Flag, &LogVMCP, nullptr, {0, 0}, false, false, {}, 0, 0, nullptr,
+    {"LogVMCP", SettingKind::Flag, &LogVMCP, nullptr, {0, 0}, false, false, {}, 0, 0, nullptr, KeyNote::Applied,
      {{0, 0, "VMCP log lines off"}, {kAnyBelow, kAnyAbove, "VMCP log lines on"}}},
-    {"VMCP", SettingKind::Flag, &VmcpMode, nullptr, {0, 0}, true, false, {}, 0, 0, nullptr,
+    {"VMCP", SettingKind::Flag, &VmcpMode, nullptr, {0, 0}, true, false, {}, 0, 0, nullptr, KeyNote::Applied,
      {{0, 0, "Varnel MCP mode not configured"},
       {kAnyBelow, kAnyAbove, "Varnel MCP mode configured"}}},
     {"LogButtons", SettingKind::Flag, &LogButtons, nullptr, {0, 0}, true, false, {}, 0, 0,
-     nullptr, {{0, 0, "button trace off"}, {kAnyBelow, kAnyAbove, "button trace on"}}},
+     nullptr, KeyNote::Applied, {{0, 0, "button trace off"}, {kAnyBelow, kAnyAbove, "button trace on"}}},
     {"PanelId", SettingKind::Positive, &PanelId, nullptr, {-1, 0}, true, true, {}, 0, 0,
-     nullptr,
+     nullptr, KeyNote::Applied,
      {{kAnyBelow, -1, "no panel id sent"}, {0, kAnyAbove, "panel id %d sent to the card"}}},
     {"MaxScanFrequency", SettingKind::Positive, &MaxScanFrequency, nullptr, {-1, 0}, true,
-     false, {}, 0, 0, nullptr,
+     false, {}, 0, 0, nullptr, KeyNote::Applied,
      {{kAnyBelow, 0, "no extra reads"},
       {1, kAnyAbove, "a value is also read once %d cycles have passed"}}},
     {"LocInterceptZone", SettingKind::Zone, nullptr, LocInterceptZone, {100.0, 250.0}, true,
-     false, {}, 0, 0, nullptr,
+     false, {}, 0, 0, nullptr, KeyNote::Applied,
      {{kAnyBelow, kAnyAbove, "LOC_INTERCEPT_OK and BC_INTERCEPT_OK"}}},
     {"GsInterceptZone", SettingKind::Zone, nullptr, GsInterceptZone, {12.0, 90.0}, true, false,
-     {}, 0, 0, nullptr, {{kAnyBelow, kAnyAbove, "GS_INTERCEPT_OK"}}},
+     {}, 0, 0, nullptr, KeyNote::Applied, {{kAnyBelow, kAnyAbove, "GS_INTERCEPT_OK"}}},
     {"NavInterceptRadial", SettingKind::Zone, nullptr, NavInterceptRadial, {4.5, 6.5}, true,
-     false, {}, 0, 0, nullptr, {{kAnyBelow, kAnyAbove, "OBI1_COURSE_OK"}}},
+     false, {}, 0, 0, nullptr, KeyNote::Applied, {{kAnyBelow, kAnyAbove, "OBI1_COURSE_OK"}}},
     {"NavInterceptCourse", SettingKind::Zone, nullptr, NavInterceptCourse, {4.5, 6.5}, true,
-     false, {}, 0, 0, nullptr, {{kAnyBelow, kAnyAbove, "OBI1_COURSE_OK"}}},
+     false, {}, 0, 0, nullptr, KeyNote::Applied, {{kAnyBelow, kAnyAbove, "OBI1_COURSE_OK"}}},
 };
 
 /* The load-time value of a setting, so that each variable's definition

@@ -84,7 +84,9 @@ int beginsWithNoCase(const char* text, const char* word) {
   return 1;
 }
 
-int32_t parseNumber(const char* text, const char** end) {
+/* The number as written, held at just past the 32-bit range: enough to
+** tell a saturated number from one at the limit. */
+static int64_t readWide(const char* text, const char** end) {
   const char* p = skipBlanks(text);
   int negative = 0;
   if (*p == '+' || *p == '-') negative = *p++ == '-';
@@ -96,8 +98,18 @@ int32_t parseNumber(const char* text, const char** end) {
     if (magnitude <= INT32_MAX) magnitude = magnitude * 10 + (*p - '0');
   }
   if (end) *end = (p == digits) ? text : p;
-  if (negative) return magnitude > INT32_MAX ? INT32_MIN : static_cast<int32_t>(-magnitude);
-  return magnitude > INT32_MAX ? INT32_MAX : static_cast<int32_t>(magnitude);
+  return negative ? -magnitude : magnitude;
+}
+
+int32_t parseNumber(const char* text, const char** end) {
+  int64_t v = readWide(text, end);
+  if (v < INT32_MIN) return INT32_MIN;
+  return v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
+}
+
+bool numberSaturates(const char* text) {
+  int64_t v = readWide(text, nullptr);
+  return v < INT32_MIN || v > INT32_MAX;
 }
 
 /* Without a configuration name there is no configuration file; no call
@@ -119,15 +131,15 @@ uint32_t readKey(const char* section, const char* key, char* value) {
 }
 
 void observeKey(const char* section, const char* key, const char* value,
-                int verdict, const char* reason) {
-  if (keyObserver) keyObserver(section, key, value, verdict, reason);
+                KeyNote note, const char* reason) {
+  if (keyObserver) keyObserver(section, key, value, note, reason);
 }
 
 /* A key that was applied: echoed into the log and shown to the observer. */
 static void applyEcho(const char* section, const char* key, const char* value,
-                      const char* note) {
+                      KeyNote note = KeyNote::Applied, const char* reason = nullptr) {
   logEcho(key, value);
-  observeKey(section, key, value, 1, note);
+  observeKey(section, key, value, note, reason);
 }
 
 /* ---- the scalar keys, as their rows say ------------------------------- */
@@ -135,22 +147,21 @@ static void applyEcho(const char* section, const char* key, const char* value,
 /* A leading word of the row, a number in its range, or else the default
 ** with the row's remark. */
 static void readChoice(const char* section, const SettingKey& k, const char* v) {
-  const char* note = nullptr;
   for (const SettingWord& w : k.words) {
     if (w.word && beginsWithNoCase(v, w.word)) {
       *k.number = w.value;
-      applyEcho(section, k.name, v, nullptr);
+      applyEcho(section, k.name, v);
       return;
     }
   }
   int32_t n = parseNumber(v);
   if (k.low <= k.high && n >= k.low && n <= k.high) {
     *k.number = n;
+    applyEcho(section, k.name, v);
   } else {
     *k.number = static_cast<int32_t>(k.defaults[0]);
-    note = k.fallback;
+    applyEcho(section, k.name, v, k.fallbackNote, k.fallback);
   }
-  applyEcho(section, k.name, v, note);
 }
 
 /* "first[,second]": taken only when the first number is 1 or more; then the
@@ -158,10 +169,10 @@ static void readChoice(const char* section, const SettingKey& k, const char* v) 
 static void readZone(const char* section, const SettingKey& k, const char* v) {
   int32_t first = parseNumber(v);
   if (first < 1) {
-    observeKey(section, k.name, v, 0, "first number below 1");
+    observeKey(section, k.name, v, KeyNote::Unusable, "first number below 1");
     return;
   }
-  applyEcho(section, k.name, v, nullptr);
+  applyEcho(section, k.name, v);
   k.pair[0] = first;
   k.pair[1] = 0.0;
   const char* comma = strchr(v, ',');
@@ -177,18 +188,18 @@ static void readSetting(const char* section, const SettingKey& k) {
       break;
     case SettingKind::Number:
       *k.number = parseNumber(v);
-      applyEcho(section, k.name, v, nullptr);
+      applyEcho(section, k.name, v);
       break;
     case SettingKind::Flag:
       *k.number = parseNumber(v) != 0 ? 1 : 0;
-      applyEcho(section, k.name, v, nullptr);
+      applyEcho(section, k.name, v);
       break;
     case SettingKind::Positive:
       *k.number = parseNumber(v);
       if (*k.number >= 1) {
-        applyEcho(section, k.name, v, nullptr);
+        applyEcho(section, k.name, v);
       } else {
-        observeKey(section, k.name, v, 1, "below 1: not echoed");
+        observeKey(section, k.name, v, KeyNote::NotEchoed, "below 1: not echoed");
       }
       break;
     case SettingKind::Zone:
@@ -246,7 +257,9 @@ static void deleteKeys(const char* section, const char* const* names, int count)
     for (int i = 0; i < n; i++) deleted[i] = m.profileDeleteKey(section, present[i], ConfigPath) ? 1 : 0;
   }
   for (int i = 0; i < n; i++) {
-    if (deleted[i]) observeKey(section, present[i], "", 0, "obsolete: deleted from the file");
+    if (deleted[i]) {
+      observeKey(section, present[i], "", KeyNote::ObsoleteDeleted, "obsolete: deleted from the file");
+    }
   }
 }
 

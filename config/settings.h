@@ -28,6 +28,8 @@ inline constexpr uint32_t kSectionListSize = 31999;
 ** up to the first other character; no digits reads 0; saturates at the
 ** 32-bit limits.  *end (when given) is set past the last character used. */
 int32_t parseNumber(const char* text, const char** end = nullptr);
+/* Would parseNumber saturate on text? */
+bool numberSaturates(const char* text);
 
 /* Read one key of a section into value (kValueSize bytes); its length. */
 uint32_t readKey(const char* section, const char* key, char* value);
@@ -42,14 +44,37 @@ void processSection(const char* section, int first);
 ** (kValueSize bytes) when one matches. */
 int findAircraftSection(const char* title, char* out);
 
+/* What the reader made of a key, for the configuration check: the check
+** judges a key by this code, never by the wording of the reason text. */
+enum class KeyNote : uint8_t {
+  /* applied */
+  Applied,             /* as written */
+  NotEchoed,           /* taken, but below 1 it is not echoed */
+  OtherMeansDefault,   /* a value the key does not name means its default */
+  OutOfRangeDefault,   /* a number outside the key's range: its default */
+  LowBitsOnly,         /* a number too big: only its low bits are used */
+  WordsSkipped,        /* Sets: words that are not group names */
+  RangeRejected,       /* scale: range refused, its bounds act as factor and divisor */
+  NumberSaturated,     /* scale: a number beyond 32 bits, read as the limit */
+  SignIgnored,         /* scale: the factor's sign is dropped */
+  PartIgnored,         /* scale: what follows the comma is not *n or /n */
+  ScaleIgnored,        /* scale: nothing of it is used; the variable is on */
+  /* ignored */
+  Unusable,            /* the value cannot be used; the reason says why */
+  NoValueDefinition,   /* a variable without a built-in value definition */
+  ObsoleteDeleted,     /* an obsolete key, deleted from the file */
+};
+constexpr bool keyApplied(KeyNote note) { return note < KeyNote::Unusable; }
+
 /* Observer of every key the reader looks at, for the configuration check.
-** verdict: 1 applied, 0 ignored; reason is a short text when ignored. */
+** reason is a short text for the user, or nullptr when there is nothing
+** to say. */
 using KeyObserver = void (*)(const char* section, const char* key,
-                             const char* value, int verdict,
+                             const char* value, KeyNote note,
                              const char* reason);
 extern KeyObserver keyObserver;
 void observeKey(const char* section, const char* key, const char* value,
-                int verdict, const char* reason);
+                KeyNote note, const char* reason);
 
 /* Text helpers shared by the configuration readers: ASCII only, no locale,
 ** so that a value reads the same on every system. */

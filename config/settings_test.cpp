@@ -325,9 +325,9 @@ struct Seen {
 };
 std::vector<Seen> Observed;
 
-void collect(const char* section, const char* key, const char* value, int verdict,
+void collect(const char* section, const char* key, const char* value, tvx::KeyNote note,
              const char* reason) {
-  Observed.push_back({section, key, value, verdict, reason != nullptr});
+  Observed.push_back({section, key, value, tvx::keyApplied(note) ? 1 : 0, reason != nullptr});
 }
 
 TEST(KeyObserver, SeesEveryPresentKeyWithItsVerdict) {
@@ -352,7 +352,7 @@ TEST(KeyObserver, SeesEveryPresentKeyWithItsVerdict) {
                      "Default GsInterceptZone=0,5 0 why",
                  }));
   tvx::keyObserver = nullptr;
-  tvx::observeKey("Default", "Log", "1", 1, nullptr);   /* no observer: nothing */
+  tvx::observeKey("Default", "Log", "1", tvx::KeyNote::Applied, nullptr);   /* no observer: nothing */
 }
 
 /* ---- damaged and huge files -------------------------------------------- */

@@ -127,8 +127,12 @@ void readSets(const char* section, int first) {
     }
   }
   logWrite("\r\n");
-  observeKey(section, "Sets", value, 1,
-             unknownWords ? "words that are not group names were skipped" : nullptr);
+  if (unknownWords) {
+    observeKey(section, "Sets", value, KeyNote::WordsSkipped,
+               "words that are not group names were skipped");
+  } else {
+    observeKey(section, "Sets", value, KeyNote::Applied, nullptr);
+  }
 }
 
 /* ---- simulator-variable keys and their scales --------------------------- */
@@ -143,37 +147,72 @@ static void setScaleFactor(ValueDef& r, const char* p) {
   }
 }
 
-/* The scale after "scale": a factor form ("*3,/2") or a range form
-** ("steps,low,high").  Returns the reason text for a rejected range, or
-** nullptr when the scale was taken as written. */
-static const char* parseScale(ValueDef& r, const char* p) {
-  const char* comma = std::strchr(p, ',');
-  if (*p == '*' || *p == '/') {
-    r.scaleRange = 0;
-    r.scaleMul = 0;
-    r.scaleDiv = 0;
-    setScaleFactor(r, p);
-    if (comma) {
-      const char* q = skipBlanks(comma + 1);
-      if (*q == '*' || *q == '/') setScaleFactor(r, q);
+/* What became of a scale, for the configuration check. */
+struct ScaleNote {
+  KeyNote note;
+  const char* reason;
+};
+static constexpr ScaleNote kScaleTaken = {KeyNote::Applied, nullptr};
+static constexpr ScaleNote kScaleSaturated = {KeyNote::NumberSaturated,
+                                              "a number beyond the 32-bit range reads as its limit"};
+
+/* The factor form: "*f", "/d" or "*f,/d".  The factor's sign and a zero
+** factor or divisor are not used (scaleRecord), so *0 and /0 alone leave
+** the built-in factor and divisor in place. */
+static ScaleNote parseFactorScale(ValueDef& r, const char* p, const char* comma) {
+  r.scaleRange = 0;
+  r.scaleMul = 0;
+  r.scaleDiv = 0;
+  setScaleFactor(r, p);
+  bool saturated = numberSaturates(p + 1);
+  bool partIgnored = false;
+  if (comma) {
+    const char* q = skipBlanks(comma + 1);
+    if (*q == '*' || *q == '/') {
+      setScaleFactor(r, q);
+      saturated = saturated || numberSaturates(q + 1);
+    } else {
+      partIgnored = true;
     }
-    return nullptr;
   }
+  if (r.scaleMul == 0 && r.scaleDiv == 0) {
+    return {KeyNote::ScaleIgnored, "no factor or divisor other than 0: the built-in ones stay"};
+  }
+  if (saturated) return kScaleSaturated;
+  if (r.scaleMul < 0) return {KeyNote::SignIgnored, "the factor's sign is dropped"};
+  if (partIgnored) return {KeyNote::PartIgnored, "after the comma neither *n nor /n: that part is not read"};
+  return kScaleTaken;
+}
+
+/* The scale after "scale": a factor form ("*3,/2") or a range form
+** ("steps,low,high"). */
+static ScaleNote parseScale(ValueDef& r, const char* p) {
+  const char* comma = std::strchr(p, ',');
+  if (*p == '*' || *p == '/') return parseFactorScale(r, p, comma);
   /* Fields the value does not give keep what they held: the low and high
   ** bounds of a rejected range then serve as a factor and divisor. */
   r.scaleRange = parseNumber(p);
+  bool saturated = numberSaturates(p);
   if (comma) {
     r.scaleMul = parseNumber(comma + 1);
+    saturated = saturated || numberSaturates(comma + 1);
     const char* second = std::strchr(comma + 1, ',');
-    if (second) r.scaleDiv = parseNumber(second + 1);
+    if (second) {
+      r.scaleDiv = parseNumber(second + 1);
+      saturated = saturated || numberSaturates(second + 1);
+    }
   }
-  if (r.scaleRange > 0 && r.scaleMul < r.scaleDiv) return nullptr;
+  if (r.scaleRange > 0 && r.scaleMul < r.scaleDiv) {
+    return saturated ? kScaleSaturated : kScaleTaken;
+  }
   bool askedForRange = r.scaleRange != 0 || comma;
   const char* reason = r.scaleRange > 0
                            ? "range rejected: low bound not below high bound"
                            : "range rejected: step count not above 0";
   r.scaleRange = 0;
-  return askedForRange ? reason : nullptr;
+  if (!askedForRange) return {KeyNote::ScaleIgnored, "neither *n, /n nor steps,low,high"};
+  if (r.scaleMul == 0 && r.scaleDiv == 0) return {KeyNote::ScaleIgnored, reason};
+  return {KeyNote::RangeRejected, reason};
 }
 
 static void readVariableKey(const char* section, uint32_t tokenId, const char* name) {
@@ -184,13 +223,14 @@ static void readVariableKey(const char* section, uint32_t tokenId, const char* n
   uint32_t mode = (scaled || parseNumber(value) != 0) ? kGroupOwnKey : kModeOff;
   int index = findValueDef(mode, tokenId);
   if (index == 0) {
-    observeKey(section, name, value, 0, "no value definition for this variable");
+    observeKey(section, name, value, KeyNote::NoValueDefinition,
+               "no value definition for this variable");
     return;
   }
   logEcho(name, value);
-  const char* reason = nullptr;
-  if (scaled) reason = parseScale(ValueDefTable[index - 1], skipBlanks(p + 5));
-  observeKey(section, name, value, 1, reason);
+  ScaleNote note = kScaleTaken;
+  if (scaled) note = parseScale(ValueDefTable[index - 1], skipBlanks(p + 5));
+  observeKey(section, name, value, note.note, note.reason);
 }
 
 void readVariableKeys(const char* section) {

@@ -237,6 +237,43 @@ TEST(ConfigCheck, ExplainsEachMistakeOnItsOwnRowAndExitsOne) {
   }
 }
 
+/* A scale the module does not use leaves the variable on: the key is
+** "ignored" for its scale, and the configuration is not clean; a scale
+** used only in part is a warning; one used whole is ok. */
+TEST(ConfigCheck, JudgesEachScaleByWhatTheModuleUsesOfIt) {
+  const Expected cases[] = {
+      {"AIRSPEED=scale *0", "ignored", "the scale is ignored"},
+      {"AIRSPEED=scale /0", "ignored", "the scale is ignored"},
+      {"AIRSPEED=scale /abc", "ignored", "the scale is ignored"},
+      {"AIRSPEED=scale *", "ignored", "the scale is ignored"},
+      {"AIRSPEED=scale x", "ignored", "the scale is ignored"},
+      {"AIRSPEED=scale 5", "ignored", "the scale is ignored"},
+      {"AIRSPEED=scale 0,0,0", "ignored", "the scale is ignored"},
+      {"AIRSPEED=scale *99999999999", "warning", "beyond the 32-bit range"},
+      {"AIRSPEED=scale 99999999999,0,10", "warning", "beyond the 32-bit range"},
+      {"AIRSPEED=scale *-3", "warning", "sign is dropped"},
+      {"AIRSPEED=scale *3,x", "warning", "that part is not read"},
+      {"AIRSPEED=scale 100,400,0", "warning", "range rejected"},
+      {"AIRSPEED=scale *3", "ok", "times 3"},
+      {"AIRSPEED=scale *2147483647", "ok", "times 2147483647"},
+      {"AIRSPEED=scale *0,/5", "ok", "no factor, divided by 5"},
+      {"AIRSPEED=scale /-2", "ok", "divided by -2"},
+      {"AIRSPEED=scale 10,0,400", "ok", "0..399 mapped to 0..9"},
+  };
+  for (const Expected& c : cases) {
+    SCOPED_TRACE(c.head);
+    TestHost h;
+    h.writeConfig(std::string("[Default]\r\n") + c.head + "\r\n");
+    Outcome r = check({h.configPath(), kTitle});
+    std::vector<Entry> rows = rowsFor(entries(r.out), c.head);
+    ASSERT_FALSE(rows.empty()) << r.out;
+    EXPECT_EQ(rows[0].label, c.label) << rows[0].text;
+    EXPECT_NE(rows[0].text.find(c.phrase), std::string::npos) << rows[0].text;
+    EXPECT_NE(rows[0].text.find("on by its own key"), std::string::npos) << rows[0].text;
+    EXPECT_EQ(r.status, std::string(c.label) == "ok" ? tvxcheck::kExitClean : tvxcheck::kExitIgnored);
+  }
+}
+
 TEST(ConfigCheck, ReportFitsEightyColumnsWithoutColour) {
   TestHost h;
   h.writeConfig(kMistakes);

@@ -6,7 +6,8 @@
 ** (readConfiguration, then the dependency pass) with three things watching
 ** it:
 **   - the key observer, which the reader calls for every key it finds, with
-**     its verdict (applied or ignored) and a reason;
+**     a code saying what the reader made of it and a reason text; the
+**     check judges by the code alone, the text only explains;
 **   - an OS method table whose profile read records every key the reader
 **     asks for, so that keys in the file that nobody asks for stand out;
 **   - a key deletion that only records: the module deletes the obsolete
@@ -104,7 +105,8 @@ struct Observation {
   std::string section;
   std::string key;
   std::string value;
-  int verdict;
+  int verdict;             /* applied */
+  tvx::KeyNote note;
   std::string reason;
   KeyKind kind;
   std::string effect;      /* filled once the reader is done with the key */
@@ -301,14 +303,15 @@ void finishPending() {
   Rec->pending = -1;
 }
 
-void recordKey(const char* section, const char* key, const char* value, int verdict,
+void recordKey(const char* section, const char* key, const char* value, tvx::KeyNote note,
                const char* reason) {
   finishPending();
   Observation o;
   o.section = section;
   o.key = key;
   o.value = value ? value : "";
-  o.verdict = verdict;
+  o.verdict = tvx::keyApplied(note) ? 1 : 0;
+  o.note = note;
   o.reason = reason ? reason : "";
   auto kind = Rec->kinds.find(upperCase(o.key));
   if (kind != Rec->kinds.end()) o.kind = kind->second;
@@ -338,33 +341,6 @@ void runReader(const std::string& path, const std::string& title) {
 /* ---- judging the keys ---------------------------------------------------- */
 
 bool sameNoCase(const std::string& a, const std::string& b) { return upperCase(a) == upperCase(b); }
-
-/* Notes of the reader on keys it applied that mean part of the value was
-** not used: these make the configuration unclean.  Other notes are only
-** remarks.  say: the check's wording, or nullptr for the reader's own. */
-struct ProblemNote {
-  const char* prefix;
-  const char* say;
-};
-const ProblemNote kProblemNotes[] = {
-    {"range rejected", nullptr},
-    {"number outside", nullptr},
-    {"not 0 to 4", "not a device number 0 to 4"},
-};
-
-/* The problem a note reports, or "" when it is a remark. */
-std::string problemInNote(const Observation& o) {
-  /* A choice's default written as its number is how the setting itself
-  ** writes it ("EPIC=-1" for all devices). */
-  if (o.kind.family == Family::Setting &&
-      tvx::parseNumber(o.value.c_str()) == static_cast<int32_t>(settingOf(o.kind).defaults[0])) {
-    return "";
-  }
-  for (const ProblemNote& rule : kProblemNotes) {
-    if (o.reason.rfind(rule.prefix, 0) == 0) return rule.say ? rule.say : o.reason;
-  }
-  return "";
-}
 
 bool isNumberText(const std::string& value) {
   const char* end = nullptr;
@@ -416,7 +392,11 @@ struct Judged {
 
   void problem(const std::string& text) {
     problems.push_back(text);
-    verdict = Verdict::Warning;
+    if (verdict != Verdict::Ignored) verdict = Verdict::Warning;
+  }
+  void ignored(const std::string& text) {
+    problems.push_back(text);
+    verdict = Verdict::Ignored;
   }
   void note(const std::string& text) {
     notes.push_back(text);
@@ -461,6 +441,43 @@ std::string laterSection(const Observation& o, size_t sectionRank) {
   return "";
 }
 
+/* What the reader's code for an applied key makes of it. */
+void judgeNote(const Observation& o, Judged& j) {
+  switch (o.note) {
+    case tvx::KeyNote::Applied:
+    case tvx::KeyNote::WordsSkipped:   /* the check names the lost words itself (judgeSets) */
+      break;
+    case tvx::KeyNote::NotEchoed:
+    case tvx::KeyNote::OtherMeansDefault:
+      j.note(o.reason);
+      break;
+    case tvx::KeyNote::OutOfRangeDefault:
+      /* The default written as its number is how the setting itself
+      ** writes it ("EPIC=-1" for all devices). */
+      if (o.kind.family == Family::Setting &&
+          tvx::parseNumber(o.value.c_str()) == static_cast<int32_t>(settingOf(o.kind).defaults[0])) {
+        break;
+      }
+      j.problem(o.reason);
+      break;
+    case tvx::KeyNote::LowBitsOnly:
+    case tvx::KeyNote::RangeRejected:
+    case tvx::KeyNote::NumberSaturated:
+    case tvx::KeyNote::SignIgnored:
+    case tvx::KeyNote::PartIgnored:
+      j.problem(o.reason);
+      break;
+    case tvx::KeyNote::ScaleIgnored:
+      j.ignored("the scale is ignored (" + o.reason + ")");
+      break;
+    case tvx::KeyNote::Unusable:
+    case tvx::KeyNote::NoValueDefinition:
+    case tvx::KeyNote::ObsoleteDeleted:
+      j.ignored(o.reason);
+      break;
+  }
+}
+
 Judged judge(const Observation& o, size_t sectionRank) {
   Judged j;
   if (Rec->deleted[o.section].count(upperCase(o.key))) {
@@ -474,15 +491,7 @@ Judged judge(const Observation& o, size_t sectionRank) {
     return j;
   }
   j.effect = o.effect;
-  /* The check names the words a Sets value loses itself (judgeSets). */
-  if (!o.reason.empty() && o.kind.family != Family::Sets) {
-    std::string problem = problemInNote(o);
-    if (problem.empty()) {
-      j.note(o.reason);
-    } else {
-      j.problem(problem);
-    }
-  }
+  judgeNote(o, j);
   size_t text = o.value.find_first_not_of(" \t");
   bool isScale = o.kind.family == Family::Variable && text != std::string::npos &&
                  tvx::beginsWithNoCase(o.value.c_str() + text, "SCALE");
