@@ -168,7 +168,21 @@ for t in "${targets[@]}"; do
   findings=$out/findings/$t
   mkdir -p "$corpus" "$findings"
   seeds=("fuzz/corpus/$t")
-  [[ -d fuzz/regressions/$t ]] && seeds+=("fuzz/regressions/$t")
+  small=
+  if [[ -d fuzz/regressions/$t && $campaign == 1 ]]; then
+    # A campaign starts from the regression inputs of up to 64 KB only:
+    # libFuzzer lets every mutation grow to the longest input it starts
+    # from, and one that started from a configuration of 300 KB ran
+    # fuzz_config at 23 inputs a second.  The short runs (with the check of
+    # slow initialisations) and the replay test play them all.
+    small=$out/seeds/$t.$$
+    rm -rf "$small"
+    mkdir -p "$small"
+    find "fuzz/regressions/$t" -maxdepth 1 -type f -size -65537c -exec cp {} "$small"/ \;
+    seeds+=("$small")
+  elif [[ -d fuzz/regressions/$t ]]; then
+    seeds+=("fuzz/regressions/$t")
+  fi
   # A run of the same target in another campaign must not share the log:
   # the ledger reads the count of executed inputs from it.  The finished
   # log then becomes <build folder>/<target>.log.
@@ -197,6 +211,7 @@ for t in "${targets[@]}"; do
     echo "!! $t found a fault; its input is in $shown/findings/$t/" >&2
   fi
   record_run "$t" "$result" "$log"
+  [[ -z $small ]] || rm -rf "$small"
   mv -f "$log" "$out/$t.log"
 done
 
