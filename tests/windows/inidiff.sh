@@ -8,7 +8,8 @@
 # output (WORK/posix.out, WORK/windows.out) but for the lines that start
 # with "~" (what only one platform does), and no MISMATCH line in either (a
 # platform whose section read at once or several deletions at once disagree
-# with its own key questions).  Wine runs in its own prefix in WORK,
+# with its own key questions), and the links a deletion went through still
+# in place on both.  Wine runs in its own prefix in WORK,
 # quietly (../wine/wine-start.sh).  Exit 77 (skipped) only when Wine cannot
 # start at all.
 set -u
@@ -18,6 +19,11 @@ mkdir -p "$work"
 rm -rf "$work/posix" "$work/windows"
 cp -R "$corpus" "$work/posix"
 cp -R "$corpus" "$work/windows"
+# A deletion through a chain of links: the queries on del-chain.ini.
+for side in posix windows; do
+  ln -s del-linked.ini "$work/$side/del-link.ini"
+  ln -s del-link.ini "$work/$side/del-chain.ini"
+done
 
 . "$(dirname "$0")/../wine/wine-start.sh"
 wine_start "$work"
@@ -34,6 +40,16 @@ for side in windows posix; do
     echo "FAIL: on $side, reading at once disagrees with the key questions ($work/$side.out):"
     awk '/^[a-z]+\|/ { query = $0; section = "" } /^\[/ { section = $0 }
          /^MISMATCH/ { print "  " query " " section ": " $0 }' "$work/$side.out"
+    status=1
+  fi
+done
+# Both systems follow the links to the file and leave the links as they
+# were; a rename over a link would have put a file in its place.
+for side in windows posix; do
+  if [ "$(readlink "$work/$side/del-chain.ini")" != del-link.ini ] ||
+     [ "$(readlink "$work/$side/del-link.ini")" != del-linked.ini ] ||
+     [ -L "$work/$side/del-linked.ini" ] || [ ! -f "$work/$side/del-linked.ini" ]; then
+    echo "FAIL: on $side, a key deletion through links did not keep the links ($work/$side/del-*.ini)"
     status=1
   fi
 done
