@@ -21,7 +21,7 @@ double valueDouble(const uint8_t v[8]) {
 
 void setValueDouble(uint8_t v[8], double d) { std::memcpy(v, &d, sizeof d); }
 
-static uint32_t littleEndian32(const uint8_t* p) {
+uint32_t littleEndian32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }

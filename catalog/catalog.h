@@ -89,6 +89,9 @@ extern ValueDef ValueDefTable[kValueDefCount + 1];
 double valueDouble(const uint8_t v[8]);
 void setValueDouble(uint8_t v[8], double d);
 uint32_t valueLow32(const uint8_t v[8]);
+/* Four bytes as one little-endian word: the order of a value's bytes in
+** the host's data and of the bytes of a PH message. */
+uint32_t littleEndian32(const uint8_t* p);
 uint32_t valueHigh32(const uint8_t v[8]);
 
 /* ---- simulator events (axis assignments) ------------------------------- */

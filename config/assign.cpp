@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "catalog/assignment.h"
 #include "catalog/catalog.h"
 #include "config/settings.h"
 #include "frame/log.h"
@@ -42,7 +43,6 @@ static constexpr uint32_t kAxisEventsAxes = 1;   /* letters X to V */
 static constexpr uint32_t kAxisEventsHat = 2;    /* letter P */
 static constexpr uint32_t kOffsetLimit = 0x10000;
 static constexpr int32_t kSwitchCode = 0xC000;
-static constexpr int32_t kResendCode = 0xFFFF;
 
 /* The axis letters in the order that numbers them, with the field of the
 ** joystick reading each one takes its position from. */
@@ -222,32 +222,28 @@ static uint32_t numberAfterComma(const char* value) {
 }
 
 /* The switch actions whose use the host is told about (bits 15 and 14 of
-** the code).  The resend action's code 0xFFFF has those bits too, but it
-** is no switch action: counting it would tell the host of switches that
-** are not there. */
+** the code).  Counting the resend action, which has those bits too, would
+** tell the host of switches that are not there. */
 static bool isFlaggedSwitchAction(int32_t code) {
-  return code != kResendCode && (code & kSwitchCode) == kSwitchCode;
+  return code != kResendActionCode && (code & kSwitchCode) == kSwitchCode;
 }
 
-/* Joystick × 32 + button in bits 0..8, trigger mode in bits 13..14. */
 static void assignButton(ButtonDef& row, uint32_t number, const char* value) {
-  uint32_t a = (number & 0x1FF) | ((numberAfterComma(value) & 3) << 13);
-  row.assignment = static_cast<int32_t>(a);
+  row.assignment = encodeButton(number, numberAfterComma(value));
   ButtonsInUse = 1;
   if (isFlaggedSwitchAction(row.code)) SwitchActionsInUse = 1;
-  ButtonJoysticks[(a >> 5) & 15] = kJoystickUsed;
+  ButtonJoysticks[buttonJoystick(row.assignment)] = kJoystickUsed;
 }
 
-/* Joystick in bits 8..11, axis number 1..7 in bits 0..2; 0 = no axis. */
 static int assignAxisAction(ButtonDef& row, uint32_t number, const char* value) {
-  uint32_t a = ((number & 15) << 8) | (numberAfterComma(value) & 7);
-  if ((a & 7) == 0) {
+  int32_t a = encodeAxisAction(number, numberAfterComma(value));
+  if (axisActionAxis(a) == 0) {
     row.assignment = 0;
     return 0;
   }
-  row.assignment = static_cast<int32_t>(a);
+  row.assignment = a;
   AxesInUse = 1;
-  AxisActionJoysticks[(a >> 8) & 15] = kJoystickUsed;
+  AxisActionJoysticks[axisActionJoystick(a)] = kJoystickUsed;
   return 1;
 }
 
@@ -264,7 +260,7 @@ static void applyButtonKey(const char* section, ButtonDef& row, const char* valu
     return;
   }
   assignButton(row, number, value);
-  if (number > 0x1FF) {
+  if (number > kButtonNumberMask) {
     observeKey(section, row.name, value, KeyNote::LowBitsOnly,
                "number outside 0..511: only its low 9 bits are used");
   } else {

@@ -17,6 +17,7 @@
 
 #include <cstring>
 
+#include "catalog/loglevels.h"
 #include "config/settings.h"
 #include "frame/log.h"
 #include "frame/module.h"
@@ -148,12 +149,12 @@ int openDevices(int32_t selection) {
 void sendQpRecord(int32_t handle, const uint8_t* record) {
   int32_t qp = ((record[0] & 3) << 8) | record[1];
   sendQpFn()(handle, qp);
-  if (Log > 1) logStamped("SendQP(%d, %d)\r\n", static_cast<int>(handle), static_cast<int>(qp));
+  if (logsEpicCalls(Log)) logStamped("SendQP(%d, %d)\r\n", static_cast<int>(handle), static_cast<int>(qp));
 }
 
 void sendPhRecord(int32_t handle, const uint8_t* record) {
   sendPhFn()(handle, record[1], record[2], record[3], record[4], record[5]);
-  if (Log > 1) {
+  if (logsEpicCalls(Log)) {
     logStamped("SendPH(%d, %d, 0x%02X, 0x%02X, 0x%02X, 0x%02X)\r\n", static_cast<int>(handle),
                static_cast<int>(record[1]), static_cast<unsigned>(record[2]),
                static_cast<unsigned>(record[3]), static_cast<unsigned>(record[4]),
@@ -242,7 +243,7 @@ void readDeviceEvents(int slot) {
   for (uint32_t n = 0; n < kEventsPerRead; n++) {
     std::memset(event, 0, sizeof event);
     if (getEventFn()(DeviceHandles[slot], event) != 0) return;
-    if (Log > 1) logEvent(slot, event);
+    if (logsEpicCalls(Log)) logEvent(slot, event);
     decodeEpicEvent(event);
   }
 }
@@ -339,7 +340,7 @@ void decodeEpicEvent(const uint8_t event[8]) {
 
 void readEpicEvents() {
   std::memcpy(EpicAxisPrevious, EpicAxisTable, sizeof EpicAxisTable);
-  if (Log > 1) takeTimeStamp();
+  if (logsEpicCalls(Log)) takeTimeStamp();
   if (!getEventFn()) return;
   for (int slot = 0; slot < kDeviceSlots; slot++) {
     if (DeviceHandles[slot] >= 0) readDeviceEvents(slot);

@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "catalog/catalog.h"
+#include "catalog/milestones.h"
 #include "config/assign.h"
 #include "config/settings.h"
 #include "config/valuedefs.h"
@@ -359,11 +360,11 @@ int hostReadPass() {
 void firstSetMilestone() {
   if (FirstSetCounter == 0) return;
   if (++FirstSetCounter <= kFirstSetCycles) return;
-  queueQp(102);
+  queueQp(kQpFirstSetSent);
   FirstSetCounter = 0;
   flushOutput();
   makeRoom(kOutputSize);   /* waits until the buffer has drained */
-  if (Log) logQp(102, "First set of values sent");
+  if (Log) logQp(kQpFirstSetSent, "First set of values sent");
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <cstring>
 
 #include "catalog/catalog.h"
+#include "catalog/milestones.h"
 #include "config/assign.h"
 #include "config/settingkeys.h"
 #include "config/settings.h"
@@ -46,13 +47,6 @@ int32_t InstalledEpicSetting = -1;
 char CurrentAircraft[256];
 char LogPath[256];
 char ConfigPath[256];
-
-/* The QP numbers of the module's milestones. */
-enum : int32_t {
-  kQpInstallDone = 100,
-  kQpKillDone = 101,
-  kQpInitDone = 103,
-};
 
 /* Host offset of the word that holds the cycles back while non-zero. */
 static constexpr uint32_t kCycleGateOffset = 0x3364;

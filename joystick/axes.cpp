@@ -18,7 +18,9 @@
 */
 #include <cstring>
 
+#include "catalog/assignment.h"
 #include "catalog/catalog.h"
+#include "catalog/loglevels.h"
 #include "config/assign.h"
 #include "config/settings.h"
 #include "epic/epic.h"
@@ -127,7 +129,7 @@ static void readActionJoystick(int j, JoyInfoEx* info) {
     AxisActionJoysticks[j] = stateAfterError(err);
     return;
   }
-  if (Log > 2) traceActionReading(j, *info);
+  if (logsJoystickReadings(Log)) traceActionReading(j, *info);
   storeActionReading(j, *info);
   if (Log && AxisActionJoysticks[j] != kJoyReading) {
     logAtStamp("Joy %d Axes okay now %d!\r\n", j, 0);
@@ -154,8 +156,8 @@ static int32_t actionValue(const ButtonDef& row, int32_t value) {
 }
 
 static void runAxisAction(ButtonDef& row) {
-  int j = (row.assignment >> 8) & 15;
-  int slot = row.assignment & 7;
+  int j = static_cast<int>(axisActionJoystick(row.assignment));
+  int slot = static_cast<int>(axisActionAxis(row.assignment));
   if (slot == 0) return;       /* no axis: not an assignment */
   int32_t value = actionValue(row, slotValue(j, slot - 1));
   if (value < 0 || value == row.lastAxisValue) return;
@@ -214,7 +216,7 @@ static void sendMovedAxes(int j, const JoyInfoEx& info) {
     int f = row->axisField;
     uint32_t value = positionOf(info, f);
     if (value == LastEventRead[j][f]) continue;
-    if (Log > 2) {
+    if (logsJoystickReadings(Log)) {
       logAtStamp("Joy %d Axis %c: Windows Value Read = %04X\r\n", j, kPositionLetters[f],
                  static_cast<unsigned>(value));
     }

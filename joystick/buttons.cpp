@@ -12,7 +12,9 @@
 */
 #include <cstring>
 
+#include "catalog/assignment.h"
 #include "catalog/catalog.h"
+#include "catalog/loglevels.h"
 #include "config/assign.h"
 #include "config/settings.h"
 #include "frame/log.h"
@@ -47,16 +49,11 @@ uint8_t* hostAreaPointer(int which) {
 
 enum ActionKind { kActionNone, kActionReset, kActionSwitchBit, kActionCommandBit };
 
-inline constexpr int32_t kResetCode = 0xFFFF;
-
-/* Assignment bits of a button row. */
-inline constexpr int32_t kOnRelease = 0x2000;
-inline constexpr int32_t kOnBoth = 0x4000;
 
 /* Decided in this order: the reset code, codes below 1 (axis rows and
 ** unused), bit 15 of the low half (switch bits), the rest command bits. */
 static int actionKind(int32_t code) {
-  if (code == kResetCode) return kActionReset;
+  if (code == kResendActionCode) return kActionReset;
   if (code < 1) return kActionNone;
   if (code & 0x8000) return kActionSwitchBit;
   return kActionCommandBit;
@@ -128,7 +125,7 @@ static int detectChanges(const uint32_t current[16], uint32_t changes[16]) {
     PrevButtons[j] = current[j];
     if (!changes[j]) continue;
     changed = 1;
-    if (Log == -3) {
+    if (logsButtonChanges(Log)) {
       logAtStamp("Button change detected: J%d now=%08lX\r\n", j,
                  static_cast<unsigned long>(current[j]));
     }
@@ -164,8 +161,8 @@ static int runActions(const uint32_t current[16], const uint32_t changes[16]) {
   int result = 0;
   for (const ButtonDef* row = ButtonActionTable; row->name; row++) {
     if (row->assignment <= 0 || row->code < 0) continue;
-    uint32_t bit = 1u << (row->assignment & 31);
-    int j = (row->assignment >> 5) & 15;
+    uint32_t bit = 1u << buttonOfJoystick(row->assignment);
+    uint32_t j = buttonJoystick(row->assignment);
     if (!(changes[j] & bit)) continue;
     if (!rowFires(row->assignment, bit, current[j])) continue;
     if (performAction(*row)) result = 1;

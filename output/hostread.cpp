@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "catalog/catalog.h"
 #include "config/assign.h"
 #include "config/settings.h"
 #include "epic/epic.h"
@@ -29,11 +30,6 @@ void digitsOf(uint32_t v, uint8_t d[4]) {
   d[1] = static_cast<uint8_t>(v > 9999 ? 99 : (v / 100) % 100);
   d[2] = static_cast<uint8_t>(v & 0xFF);
   d[3] = static_cast<uint8_t>((v >> 8) & 0xFF);
-}
-
-uint32_t littleEndian(const uint8_t b[4]) {
-  return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-         (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
 }
 
 /* A float or double read, scaled by the slot's multiplier: its magnitude,
@@ -63,7 +59,7 @@ uint32_t packReal(const HostReadSlot& slot, const uint8_t buf[8], double* orig, 
 ** or two bytes, as itself for three or four.  Returns the magnitude. */
 uint32_t packInteger(const HostReadSlot& slot, uint32_t m, const uint8_t buf[8], uint8_t d[4],
                      bool* negative) {
-  uint32_t v = littleEndian(buf);
+  uint32_t v = littleEndian32(buf);
   uint32_t signBit = m >= 1 && m <= 4 ? 1u << (8 * m - 1) : 0;
   if (slot.size < 0 && (v & signBit)) {
     uint32_t extended = v | ~((signBit << 1) - 1);
@@ -107,7 +103,7 @@ uint32_t ReadHostSlot(int n, double* orig) {
   }
   /* A magnitude of 0 carries no sign. */
   if (negative && v != 0) d[3] |= 0x80;
-  return littleEndian(d);
+  return littleEndian32(d);
 }
 
 void SendPanelId(int32_t code) {

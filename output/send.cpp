@@ -488,15 +488,10 @@ void encodeCommon(int index, uint8_t d[4]) {
   encodeWhole(r, x, negative, d);
 }
 
-uint32_t packBytes(const uint8_t d[4]) {
-  return static_cast<uint32_t>(d[0]) | (static_cast<uint32_t>(d[1]) << 8) |
-         (static_cast<uint32_t>(d[2]) << 16) | (static_cast<uint32_t>(d[3]) << 24);
-}
-
 /* 1 = send, 0 = unchanged.  A full pass skips the test but still takes the
 ** bytes as the reference for the next one. */
 int changeCheck(ValueDef& r, const uint8_t d[4]) {
-  uint32_t bytes = packBytes(d);
+  uint32_t bytes = littleEndian32(d);
   if (!ResendAll) {
     if (bytes == r.lastSentBytes) return 0;
     /* Pressure altitude that is not asked for by its own key only moves in

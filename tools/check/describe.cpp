@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "catalog/assignment.h"
 #include "config/assign.h"
 
 namespace tvxcheck {
@@ -181,10 +182,14 @@ std::string buttonText(const tvx::ButtonDef& row) {
   uint32_t a = static_cast<uint32_t>(row.assignment);
   if (a == 0) return "not assigned";
   if (row.code < 0) {
-    return format("joystick %u axis %c", (a >> 8) & 15, kSlotLetters[(a & 7) - 1]);
+    return format("joystick %u axis %c", tvx::axisActionJoystick(row.assignment),
+                  kSlotLetters[tvx::axisActionAxis(row.assignment) - 1]);
   }
-  const char* when = (a & 0x4000) ? "on press and on release" : (a & 0x2000) ? "on release" : "on press";
-  return format("joystick %u button %u (%u), %s", (a >> 5) & 15, a & 31, a & 0x1FF, when);
+  const char* when = (row.assignment & tvx::kOnBoth)      ? "on press and on release"
+                     : (row.assignment & tvx::kOnRelease) ? "on release"
+                                                          : "on press";
+  return format("joystick %u button %u (%u), %s", tvx::buttonJoystick(row.assignment),
+                tvx::buttonOfJoystick(row.assignment), tvx::buttonNumber(row.assignment), when);
 }
 
 std::string hostReadText(int slot) {
