@@ -8,10 +8,10 @@
 ** (profileDeleteKeys).  Both promise exactly what the key-by-key methods
 ** would do, and this target holds them to it on any file:
 **
-**   - for every section of the file (and a few names that are not, or are
-**     only in another letter case, or have blanks around them), the pass
-**     wanting every key name of the file in three letter cases plus some of
-**     the module's own names: it reads a section whose name has no blanks
+**   - for each section of the file (the first six), the first one in
+**     lower case, "All" and " All", the pass wanting the key names of the
+**     file (the first 48, each in three letter cases) and some of the
+**     module's own names: it reads a section whose name has no blanks
 **     around it and declines one that has; a name it hands over for the
 **     section gets profileString's answer, and a name it does not gets
 **     profileString's "not there";
