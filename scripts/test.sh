@@ -2,7 +2,8 @@
 # The test command: installs what is missing, builds every target (the
 # POSIX module, both Windows DLLs, the emulated host and card, tests, tools,
 # benchmarks), runs every test, then builds and runs the tests again with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, and last builds and runs
+# them for i386 (scripts/test-i386.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -32,3 +33,6 @@ echo "== tests under the sanitizers"
 echo "== fuzz targets, short runs"
 scripts/fuzz.sh
 # ---- end of fuzzing ------------------------------------------------------------
+
+echo "== i386 build and tests (under user-mode emulation where needed)"
+bash scripts/test-i386.sh
