@@ -95,18 +95,31 @@ inline constexpr SettingKey kSettingKeys[] = {
 };
 
 /* The load-time value of a setting, so that each variable's definition
-** takes it from its row. */
-constexpr int32_t settingDefault(const int32_t* where) {
-  for (const SettingKey& k : kSettingKeys) {
-    if (k.number == where) return static_cast<int32_t>(k.defaults[0]);
+** takes it from its row.  Rows are found by key name: comparing the
+** addresses of two variables is not a constant expression everywhere (an
+** instrumented build refuses it). */
+constexpr bool sameKeyName(const char* a, const char* b) {
+  while (*a && *a == *b) {
+    a++;
+    b++;
   }
-  return 0;
+  return *a == *b;
 }
-constexpr double zoneDefault(const double* where, int half) {
+/* Never defined: a name that no row has makes the constant initialisation
+** that asks for it fail to compile. */
+int32_t noSuchSettingKey();
+
+constexpr int32_t settingDefault(const char* key) {
   for (const SettingKey& k : kSettingKeys) {
-    if (k.pair == where) return k.defaults[half];
+    if (sameKeyName(k.name, key)) return static_cast<int32_t>(k.defaults[0]);
   }
-  return 0.0;
+  return noSuchSettingKey();
+}
+constexpr double zoneDefault(const char* key, int half) {
+  for (const SettingKey& k : kSettingKeys) {
+    if (sameKeyName(k.name, key)) return k.defaults[half];
+  }
+  return noSuchSettingKey();
 }
 
 /* What value v of a setting means (text may hold "%d"). */

@@ -31,21 +31,21 @@
 namespace tvx {
 
 /* Each setting starts from the default of its row (settingkeys.h). */
-constinit int32_t EPIC = settingDefault(&EPIC);
-constinit int32_t AxisReads = settingDefault(&AxisReads);
-constinit int32_t Log = settingDefault(&Log);
-constinit int32_t LogVMCP = settingDefault(&LogVMCP);
-constinit int32_t LogButtons = settingDefault(&LogButtons);
-constinit int32_t PanelId = settingDefault(&PanelId);
-constinit int32_t MaxScanFrequency = settingDefault(&MaxScanFrequency);
-constinit double LocInterceptZone[2] = {zoneDefault(LocInterceptZone, 0),
-                                        zoneDefault(LocInterceptZone, 1)};
-constinit double GsInterceptZone[2] = {zoneDefault(GsInterceptZone, 0),
-                                       zoneDefault(GsInterceptZone, 1)};
-constinit double NavInterceptRadial[2] = {zoneDefault(NavInterceptRadial, 0),
-                                          zoneDefault(NavInterceptRadial, 1)};
-constinit double NavInterceptCourse[2] = {zoneDefault(NavInterceptCourse, 0),
-                                          zoneDefault(NavInterceptCourse, 1)};
+constinit int32_t EPIC = settingDefault("EPIC");
+constinit int32_t AxisReads = settingDefault("AxisReads");
+constinit int32_t Log = settingDefault("Log");
+constinit int32_t LogVMCP = settingDefault("LogVMCP");
+constinit int32_t LogButtons = settingDefault("LogButtons");
+constinit int32_t PanelId = settingDefault("PanelId");
+constinit int32_t MaxScanFrequency = settingDefault("MaxScanFrequency");
+constinit double LocInterceptZone[2] = {zoneDefault("LocInterceptZone", 0),
+                                        zoneDefault("LocInterceptZone", 1)};
+constinit double GsInterceptZone[2] = {zoneDefault("GsInterceptZone", 0),
+                                       zoneDefault("GsInterceptZone", 1)};
+constinit double NavInterceptRadial[2] = {zoneDefault("NavInterceptRadial", 0),
+                                          zoneDefault("NavInterceptRadial", 1)};
+constinit double NavInterceptCourse[2] = {zoneDefault("NavInterceptCourse", 0),
+                                          zoneDefault("NavInterceptCourse", 1)};
 
 KeyObserver keyObserver = nullptr;
 

@@ -42,7 +42,7 @@ int32_t FirstStart = 1;
 int32_t Initialising = -1;
 int32_t ResendAll = 1;
 int32_t FirstSetCounter = 0;
-constinit int32_t VmcpMode = settingDefault(&VmcpMode);
+constinit int32_t VmcpMode = settingDefault("VMCP");
 int32_t InstalledEpicSetting = -1;
 char CurrentAircraft[256];
 char LogPath[256];
