@@ -20,12 +20,23 @@ scripts/deps.sh build-essential cmake googletest g++-multilib qemu-user-static b
 mkdir -p "$out"
 
 # ---- can an i386 program run here? ------------------------------------------
+# The probe says whether it runs under an emulator: the kernel's
+# /proc/self/exe is then the emulator, not the probe.
 probe_src=$out/probe.c
 probe=$out/probe
-printf 'int main(void) { return sizeof(void *) == 4 ? 0 : 1; }\n' >"$probe_src"
-gcc -m32 -o "$probe" "$probe_src"
+cat >"$probe_src" <<'EOF2'
+#include <stdio.h>
+#include <sys/stat.h>
+int main(int argc, char** argv) {
+  struct stat self, exe;
+  if (sizeof(void*) != 4 || stat(argv[0], &self) != 0 || stat("/proc/self/exe", &exe) != 0) return 1;
+  puts(self.st_ino == exe.st_ino && self.st_dev == exe.st_dev ? "native" : "emulated");
+  return 0;
+}
+EOF2
+gcc -m32 -D_FILE_OFFSET_BITS=64 -o "$probe" "$probe_src"
 
-runs_32bit() { "$probe" 2>/dev/null; }
+runs_32bit() { "$probe" >/dev/null 2>&1; }
 
 binfmt=/proc/sys/fs/binfmt_misc
 # The magic and mask qemu uses for i386 ELF executables and PIEs; F makes
@@ -48,7 +59,6 @@ has_i386_entry() {
 # /proc/self/exe is the emulator, not the test program.
 left_out=
 if ! runs_32bit; then
-  left_out='^OsModule\.OwnFileName$'
   echo "== i386: the kernel runs no 32-bit programs; using qemu-i386 user-mode emulation"
   if [ ! -e "$binfmt/register" ]; then
     mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null || true
@@ -69,6 +79,10 @@ if ! runs_32bit; then
     echo "SKIP: i386 tests: no i386 binfmt_misc entry could be registered to run 32-bit programs"
     exit 0
   fi
+fi
+
+if [ "$("$probe")" = emulated ]; then
+  left_out='^OsModule\.OwnFileName$'
 fi
 
 # ---- GoogleTest and GoogleMock for i386 -------------------------------------
