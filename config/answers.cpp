@@ -7,7 +7,8 @@
 ** case).  The answers: one per name, for the section last read, with the
 ** values themselves in a pool.  A name the tables could not take, or a
 ** value the pool could not take, is simply not answered here, and the
-** question goes to the platform.
+** question goes to the platform (the pool has room for every name's
+** longest value, so only a name the tables could not take goes there).
 */
 #include "config/answers.h"
 
@@ -23,7 +24,10 @@ namespace {
 constexpr int kMaxNames = 1536;
 constexpr uint32_t kNamePoolSize = 48 * 1024;
 constexpr uint32_t kBuckets = 4096;               /* a power of two, over 2 × kMaxNames */
-constexpr uint32_t kValuePoolSize = 64 * 1024;
+/* Room for the longest value of every name: a section whose keys did not
+** fit would send the rest to the platform one by one, each question a pass
+** over the section, and a file of long values would freeze the host. */
+constexpr uint32_t kValuePoolSize = kMaxNames * (kValueSize - 1);
 
 static_assert(kValueSize <= kProfileValueMax, "values fit the platform's answers");
 

@@ -10,8 +10,8 @@
 ** names, and the readers' questions are answered here.
 **
 ** The tables are fixed: memory does not grow with the file.  Where an
-** answer could not be kept (the platform declined the section, or the
-** values did not fit), the question goes to the platform as before: slower,
+** answer could not be kept (the platform declined the section, or could
+** not tell a value), the question goes to the platform as before: slower,
 ** never different.
 */
 #pragma once

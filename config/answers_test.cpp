@@ -152,24 +152,20 @@ TEST(SectionReading, FallsBackKeyByKeyAndSaysSoOnce) {
   EXPECT_EQ(byKey.log.find("could not be read at once"), std::string::npos);
 }
 
-/* More long values than memory holds for a section: those that do not fit
-** are asked of the platform, and nothing read differs. */
-TEST(SectionReading, ValuesBeyondItsMemoryAreAskedOfThePlatform) {
+/* The longest value for every key the module reads: all of them are kept,
+** none is asked of the platform (one by one, each question would pass over
+** the section again), and nothing read differs. */
+TEST(SectionReading, KeepsTheLongestValueOfEveryKey) {
   std::string config = "[Default]\r\nLog=1\r\n";
   for (uint32_t id = 1; id <= 861; id++) {
     const char* name = tvx::tokenName(id);
-    if (name && *name) config += std::string(name) + "=scale *2," + std::string(240, '7') + "\r\n";
+    if (name && *name) config += std::string(name) + "=scale *2," + std::string(260, '7') + "\r\n";
   }
   Outcome byKey = startWith(config, "", Reading::KeyByKey);
   Outcome atOnce = startWith(config, "", Reading::AtOnce);
-  EXPECT_GT(Calls.strings, 0);
-  EXPECT_LT(Calls.strings, 861);
-  std::string log = atOnce.log;
-  const std::string line = "CFG: Section [Default] could not be read at once: reading it key by key\r\n";
-  size_t at = log.find(line);
-  ASSERT_NE(at, std::string::npos);
-  log.erase(at, line.size());
-  EXPECT_EQ(log, byKey.log);
+  EXPECT_EQ(Calls.strings, 0);
+  EXPECT_EQ(atOnce.log.find("could not be read at once"), std::string::npos);
+  EXPECT_EQ(atOnce.log, byKey.log);
 }
 
 }  // namespace
