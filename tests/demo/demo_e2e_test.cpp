@@ -26,30 +26,19 @@
 #include <thread>
 #include <vector>
 
+#include "tests/chromium.h"
+#include "tests/textkit.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 const std::string kBin = TVX_BIN_DIR;
-const char* const kChromium = "/usr/bin/chromium";
+using tvxtest::kChromium;
 const char* const kClosing = "********* TARVEX Log file closed *********";
 
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
+using tvxtest::linesOf;
+using tvxtest::readAll;
 
 /* The last line holding `part`, or "". */
 std::string lineWith(const std::string& text, const std::string& part) {
@@ -225,15 +214,9 @@ std::string expectedShown(const std::string& name, const std::vector<int>& b, si
 }
 
 std::string dumpDom(const fs::path& page, const fs::path& work) {
-  fs::path profile = work / "chromium-profile";
-  std::string command = std::string("timeout 120 ") + kChromium +
-                        " --headless --no-sandbox --disable-gpu --disable-quic --no-first-run"
-                        " --disable-background-networking --disable-component-update"
-                        " --disable-sync --user-data-dir='" + profile.string() +
-                        "' --dump-dom 'file://" + page.string() + "' >'" +
-                        (work / "dom.html").string() + "' 2>/dev/null";
-  EXPECT_EQ(exitStatus(std::system(command.c_str())), 0);
-  return readAll(work / "dom.html");
+  std::string dom;
+  EXPECT_EQ(tvxtest::chromiumDumpDom(page, work, &dom), 0);
+  return dom;
 }
 
 TEST_F(BuiltinFlight, ReportInABrowserShowsWhatTheCardShows) {
