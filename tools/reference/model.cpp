@@ -300,6 +300,7 @@ std::string nameUnit(const std::string& name) {
 
 std::string unitsText(const ValueDef& r) {
   if (const NamedConversion* c = namedConversion(r)) return c->units;
+  if (r.var.tokenId == 0) return "a Varnel MCP host word, decoded";
   switch (r.format) {
     case 1: return "BCD digits, shown as they are";
     case 2: return "BCD digits, shown in tenths of a kHz";
@@ -322,6 +323,16 @@ std::string unitsText(const ValueDef& r) {
   return scale.empty() ? unit + ", rounded" : unit + "; " + scale;
 }
 
+/* What the states of a QP value are. */
+std::string statesText(const ValueDef& r) {
+  switch (r.format) {
+    case 101: return "2 is on, anything else off";
+    case 102: return "three states: 16383, 0, anything between";
+    case 103: return "a whole number n: one QP number per state";
+    default: return "0 is off, anything else on";
+  }
+}
+
 std::string conversionText(const ValueDef& r) {
   std::vector<std::string> parts;
   if (r.factor != 0) parts.push_back(format("× %s", number(std::fabs(r.factor)).c_str()));
@@ -333,10 +344,10 @@ std::string conversionText(const ValueDef& r) {
   }
   if (r.hostOffset != 0 && r.vmcpName != tvx::kNoVmcpName) {
     std::string host = format("Varnel MCP mode: host word 0x%04X", static_cast<unsigned>(r.hostOffset));
-    if (r.hostMask) host += format(" AND 0x%04X", static_cast<unsigned>(r.hostMask));
-    if (r.hostDiv < 0) host += format(" >> %d", -r.hostDiv);
-    if (r.hostDiv > 0) host += format(" ÷ %d", r.hostDiv);
     if (r.hostMul) host += format(" × %u", static_cast<unsigned>(r.hostMul));
+    if (r.hostDiv > 0) host += format(" ÷ %d", r.hostDiv);
+    if (r.hostDiv < 0) host += format(" >> %d", -r.hostDiv);
+    if (r.hostMask) host += format(" AND 0x%04X", static_cast<unsigned>(r.hostMask));
     if (r.hostMatch) host += format(" = %u", static_cast<unsigned>(r.hostMatch));
     parts.push_back(host);
   }
@@ -517,7 +528,7 @@ void addValues(Reference& ref) {
     for (int j = i + 1; isContinuation(j); j++) parts.push_back(rowName(tvx::ValueDefTableOriginal[j]));
     v.parts = joined(parts, " + ");
     v.conversion = conversionText(r);
-    v.units = r.kind == tvx::kKindQp ? "on or off" : unitsText(r);
+    v.units = r.kind == tvx::kKindQp ? statesText(r) : unitsText(r);
     v.gate = gateText(r);
     if (r.var.tokenId != 0) v.needs = needsOf(i, parts);
     if (v.kind != "internal") v.examples = examplesFor(i, v.computed);

@@ -249,6 +249,16 @@ std::string prose(const std::string& text) {
   return out;
 }
 
+/* Long names break after an underscore, never inside a word. */
+std::string breakable(const std::string& name) {
+  std::string out;
+  for (char c : esc(name)) {
+    out += c;
+    if (c == '_') out += "<wbr>";
+  }
+  return out;
+}
+
 std::string examplesHtml(const std::vector<Example>& examples) {
   std::vector<std::string> parts;
   for (const Example& e : examples) parts.push_back("<code>" + esc(e.input) + "</code> → " + esc(e.shows));
@@ -270,7 +280,7 @@ void valueTableHtml(std::string& out, const std::vector<const ValueEntry*>& rows
            esc(joined(v->groups, " ")) + "\" data-key=\"" + (v->hasKey ? "yes" : "no") + "\">";
     out += "<td>";
     if (v->hasKey) out += "<input type=\"checkbox\" class=\"pick\" aria-label=\"pick " + esc(v->name) + "\">";
-    out += "</td><td class=\"name\">" + esc(v->name) +
+    out += "</td><td class=\"name\">" + breakable(v->name) +
            (v->hasKey ? "" : v->token == 0 ? " <small>(host word)</small>" : " <small>(no key)</small>") + "</td>";
     if (logOnly) {
       out += "<td>" + esc(groupsText(*v)) + "</td><td>" + esc(v->conversion) + "</td></tr>\n";
