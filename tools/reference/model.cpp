@@ -503,7 +503,14 @@ void addValues(Reference& ref) {
     v.name = rowName(r);
     v.token = r.var.tokenId;
     v.computed = r.var.tokenId > tvx::kLastSimToken || tvx::isComputedFormat(r.format);
-    v.hasKey = r.var.tokenId != 0 && keyRow(r.var.tokenId) == i;
+    int reached = r.var.tokenId != 0 ? keyRow(r.var.tokenId) : -1;
+    v.hasKey = reached == i;
+    if (reached >= 0 && reached != i) {
+      const ValueDef& other = tvx::ValueDefTableOriginal[reached];
+      v.keyElsewhere = other.kind == tvx::kKindQp   ? format("QP %d", static_cast<int>(other.epicNumber))
+                       : other.kind == tvx::kKindPh ? format("PH %d", static_cast<int>(other.epicNumber))
+                                                    : "its log-only value";
+    }
     v.number = r.epicNumber;
     v.format = r.format;
     v.period = r.scanPeriod;

@@ -38,6 +38,7 @@ struct ValueEntry {
   std::string name;        /* variable, or the VMCP name of a host word */
   uint32_t token = 0;
   bool hasKey = false;     /* a key of this name reaches this row */
+  std::string keyElsewhere;  /* where the key of this name goes instead: "PH 113" */
   bool computed = false;   /* the module computes the value itself */
   std::string kind;        /* "PH", "QP", "log", "internal" */
   int number = -1;         /* PH or QP number; -1 none */

@@ -33,6 +33,13 @@ std::string target(const ValueEntry& v) {
   return "log only";
 }
 
+/* Why a value has no key of its own. */
+std::string noKey(const ValueEntry& v) {
+  if (v.token == 0) return "host word";
+  if (!v.keyElsewhere.empty()) return "its key goes to " + v.keyElsewhere;
+  return "no key";
+}
+
 std::string groupsText(const ValueEntry& v) {
   if (!v.groups.empty()) return joined(v.groups, " ");
   return v.groupNote;
@@ -133,7 +140,7 @@ void valueTableMd(std::string& out, const std::vector<const ValueEntry*>& rows) 
   out += "| Variable (key) | Sends | Format | Sets groups | Units | Conversion | Example: scenario → card | Notes |\n";
   out += "|---|---|---|---|---|---|---|---|\n";
   for (const ValueEntry* v : rows) {
-    std::string name = v->hasKey ? code(v->name) : v->name + (v->token == 0 ? " (host word)" : " (no key)");
+    std::string name = v->hasKey ? code(v->name) : v->name + " (" + noKey(*v) + ")";
     std::string fmt = v->format ? "[" + std::to_string(v->format) + "](#format-" + std::to_string(v->format) + ")" : "";
     out += "| " + name + " | " + target(*v) + " | " + fmt + " | " + cell(groupsText(*v)) + " | " +
            cell(v->units) + " | " + cell(v->conversion) + " | " + examplesMd(v->examples) + " | " +
@@ -170,7 +177,7 @@ std::string markdownPage(const Reference& ref) {
   out += "Written to the log only, never sent. A value's own key switches it on like any other.\n\n";
   out += "| Variable (key) | Sets groups | Written |\n|---|---|---|\n";
   for (const ValueEntry* v : ordered(ref, "log")) {
-    std::string name = v->hasKey ? code(v->name) : v->name + (v->token == 0 ? " (host word)" : " (no key)");
+    std::string name = v->hasKey ? code(v->name) : v->name + " (" + noKey(*v) + ")";
     out += "| " + name + " | " + cell(groupsText(*v)) + " | " + cell(v->conversion) + " |\n";
   }
 
@@ -281,7 +288,7 @@ void valueTableHtml(std::string& out, const std::vector<const ValueEntry*>& rows
     out += "<td>";
     if (v->hasKey) out += "<input type=\"checkbox\" class=\"pick\" aria-label=\"pick " + esc(v->name) + "\">";
     out += "</td><td class=\"name\">" + breakable(v->name) +
-           (v->hasKey ? "" : v->token == 0 ? " <small>(host word)</small>" : " <small>(no key)</small>") + "</td>";
+           (v->hasKey ? "" : " <small>(" + esc(noKey(*v)) + ")</small>") + "</td>";
     if (logOnly) {
       out += "<td>" + esc(groupsText(*v)) + "</td><td>" + esc(v->conversion) + "</td></tr>\n";
       continue;
