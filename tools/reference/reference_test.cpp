@@ -340,6 +340,7 @@ std::vector<Claim> replayableClaims(const std::string& markdown) {
 TEST(ReferenceExamples, ShowOnTheEmulatedCardAsWritten) {
   std::vector<Claim> claims = replayableClaims(readAll(fs::path(kDocs) / "reference.md"));
   ASSERT_GE(claims.size(), 40u);
+  RecordProperty("replayed", static_cast<int>(claims.size()));
   /* Only these values: no group, so no other value shares their numbers. */
   std::string config = "[Default]\r\nSets=NONE\r\n";
   std::string scenario = "title Reference examples\n";

@@ -85,7 +85,8 @@ const char* const kIntro[] = {
     "Examples show what the emulated host's scenario lines (`sim`, `simint`, `simtext`) "
     "set and what the card then shows: a scenario gives the simulator's own units, so "
     "`sim PLANE_ALTITUDE 1500` (metres) shows 4921 (feet). Each was computed by the "
-    "module's own encoder.",
+    "module's own encoder, as the first message after a start sends it, with the radio "
+    "signals strong enough (50 or more) for the displays that need one.",
 };
 
 const char* const kFormatsNote =
