@@ -102,7 +102,7 @@ void initialise() {
   resetAssignments();
 
   copyAircraftTitle(CurrentAircraft);
-  logWrite("\r\nCFG: Current aircraft = \"%s\"\r\n", CurrentAircraft);
+  logWrite(kAircraftLogLine, CurrentAircraft);
   readConfiguration();
 
   if (FirstStart || EPIC != InstalledEpicSetting) {

@@ -13,6 +13,9 @@ extern int32_t FirstSetCounter;
 extern int32_t VmcpMode;              /* 0 off, 1 configured and off, -1 on */
 extern int32_t InstalledEpicSetting;
 extern char CurrentAircraft[256];
+/* The log line of every initialisation that names the aircraft; the
+** configuration check reads the title back from it. */
+inline constexpr char kAircraftLogLine[] = "\r\nCFG: Current aircraft = \"%s\"\r\n";
 extern char LogPath[256];
 extern char ConfigPath[256];
 

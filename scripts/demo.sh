@@ -7,7 +7,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh build-essential cmake googletest libgtest-dev libgmock-dev libbenchmark-dev
+# The first build takes a minute or two: show its progress, one line per
+# step, rather than a silent terminal.
+echo "== building the demo in build/demo"
 cmake -S . -B build/demo -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEX_WINDOWS=OFF -DTARVEX_TESTS=OFF >/dev/null
-cmake --build build/demo -j"${JOBS:-2}" --target tarvex-demo >/dev/null
+# pipefail stops the script when the build fails; the filter never does.
+cmake --build build/demo -j"${JOBS:-2}" --target tarvex-demo 2>&1 |
+  { grep --line-buffered -E '^\[ *[0-9]+%\]|error' || true; }
+echo "== flying the demo"
 # exec: Ctrl-C reaches the demo alone, which stops the module cleanly.
 exec build/demo/bin/tarvex-demo --dir build/demo/run "$@"

@@ -26,6 +26,9 @@ h2 { font-size: 13px; letter-spacing: .12em; text-transform: uppercase; color: #
      border-bottom: 1px solid #3a3d42; padding-bottom: 4px; margin: 22px 0 12px; }
 #meta { color: #9a9f9a; font-size: 13px; margin: 0; }
 #meta b { color: #cfd4cf; font-weight: normal; }
+noscript table { border-collapse: collapse; margin-bottom: 12px; }
+noscript td, noscript th { padding: 2px 12px 2px 0; text-align: left;
+                           font: 12px "DejaVu Sans Mono", monospace; }
 .notice { color: #ffb000; }
 #displays { display: flex; flex-wrap: wrap; gap: 12px; }
 .display { background: #0a0a0a; border: 1px solid #34373c; border-radius: 6px;
@@ -34,7 +37,7 @@ h2 { font-size: 13px; letter-spacing: .12em; text-transform: uppercase; color: #
 .seg { fill: #2b1412; }
 .seg.on { fill: #ff4026; }
 .display .label { font: 11px "DejaVu Sans Mono", monospace; color: #b8bcc2;
-                  margin-top: 5px; overflow-wrap: anywhere; }
+                  margin-top: 5px; overflow-wrap: break-word; }
 .display .label span { color: #6d737a; margin-right: 6px; }
 #lamps { display: flex; flex-wrap: wrap; gap: 8px 14px; }
 .lamp { display: flex; align-items: center; gap: 8px; width: 330px;
@@ -66,7 +69,11 @@ h2 { font-size: 13px; letter-spacing: .12em; text-transform: uppercase; color: #
 </head>
 <body>
 <h1>Tarvex panel report</h1>
-<p id="meta"></p>
+)";
+
+/* After the title: the page without its script, then the script's own
+** parts. */
+const char* const kPageBody = R"(<p id="meta"></p>
 <h2>Displays (PH numbers)</h2>
 <div id="displays"></div>
 <h2>Lamps (QP numbers)</h2>
@@ -98,6 +105,15 @@ const char* const kPageScript = R"(</script>
     return e;
   }
   function pad3(n) { return ('00' + n).slice(-3); }
+  /* Variable names are long words: a line may break after an underscore,
+  ** never inside a word. */
+  function breakable(text, parent) {
+    text.split('_').forEach(function (part, i, all) {
+      var last = i + 1 === all.length;
+      parent.appendChild(document.createTextNode(part + (last ? '' : '_')));
+      if (!last) tag('wbr', '', parent);
+    });
+  }
 
   /* Seven segments a..g are bits 0..6. */
   var GLYPHS = { '0': 63, '1': 6, '2': 91, '3': 79, '4': 102, '5': 109, '6': 125,
@@ -156,7 +172,7 @@ const char* const kPageScript = R"(</script>
       var box = drawDigits(d.text, fig);
       var label = tag('div', 'label', fig);
       tag('span', '', label, 'PH' + pad3(d.ph));
-      label.appendChild(document.createTextNode(d.name));
+      breakable(d.name, label);
       fig.setAttribute('data-name', d.name);
       fig.setAttribute('data-shown', digitsShown(box));
     });
@@ -171,7 +187,8 @@ const char* const kPageScript = R"(</script>
       var bulb = svg('svg', { width: 18, height: 18 }, row);
       var circle = svg('circle', { cx: 9, cy: 9, r: 7, 'class': look }, bulb);
       tag('span', 'qp', row, 'QP' + pad3(l.qp));
-      var name = tag('span', 'name', row, l.name);
+      var name = tag('span', 'name', row);
+      breakable(l.name, name);
       var state = tag('span', 'state', row, l.state);
       row.setAttribute('data-name', name.textContent);
       row.setAttribute('data-lit', circle.getAttribute('class') === 'off' ? 'no' : 'yes');
@@ -347,6 +364,40 @@ std::string lampJson(const Lamp& l) {
          ",\"changes\":" + changes + "}";
 }
 
+std::string htmlText(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+/* The displays and lamps as plain tables, for a browser that runs no
+** script: the report must never be a blank page. */
+std::string noScriptTables(const Panel& panel) {
+  char number[16];
+  std::string out = "<noscript>\n<p>The drawings of this page need JavaScript; without it, the "
+                    "card's last state:</p>\n<table>\n<tr><th>PH</th><th>Variable</th><th>Shows</th></tr>\n";
+  for (const Display& d : panel.displays) {
+    std::snprintf(number, sizeof number, "%03ld", static_cast<long>(d.ph));
+    out += std::string("<tr><td>") + number + "</td><td>" + htmlText(d.name) + "</td><td>[" +
+           htmlText(d.text) + "]</td></tr>\n";
+  }
+  out += "</table>\n<table>\n<tr><th>QP</th><th>Lamp</th><th>State</th></tr>\n";
+  for (const Lamp& l : panel.lamps) {
+    std::snprintf(number, sizeof number, "%03ld", static_cast<long>(l.qp));
+    out += std::string("<tr><td>") + number + "</td><td>" + htmlText(l.name) + "</td><td>" +
+           htmlText(l.stateText) + "</td></tr>\n";
+  }
+  return out + "</table>\n</noscript>\n";
+}
+
 std::string seriesJson(const Series& s) {
   return "{\"ph\":" + std::to_string(s.ph) + ",\"title\":" + jsonString(s.title) +
          ",\"values\":" + jsonArray(s.values, [](float v) { return number(v); }) + "}";
@@ -388,7 +439,7 @@ std::string reportHtml(const ReportData& d) {
                      ",\"lamps\":" + jsonArray(d.panel.lamps, lampJson) +
                      ",\"phases\":" + jsonArray(d.phases, phaseJson) +
                      ",\"plots\":" + jsonArray(d.plots, seriesJson) + "}";
-  return kPageHead + json + kPageScript;
+  return kPageHead + noScriptTables(d.panel) + kPageBody + json + kPageScript;
 }
 
 }  // namespace tvxdemo

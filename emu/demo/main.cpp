@@ -299,7 +299,7 @@ bool loadScenario(const Options& o, tvxhost::Scenario& scenario, std::string& er
   }
   std::string text;
   if (!readFile(o.scenario, text)) {
-    error = "cannot read " + o.scenario;
+    error = "cannot read " + o.scenario + " (not a readable file)";
     return false;
   }
   return tvxhost::parseScenario(text, o.scenario, tvxhost::tokenIdOf, scenario, error);
@@ -308,7 +308,7 @@ bool loadScenario(const Options& o, tvxhost::Scenario& scenario, std::string& er
 bool configText(const Options& o, std::string& text, std::string& error) {
   if (!o.config.empty()) {
     if (!readFile(o.config, text)) {
-      error = "cannot read " + o.config;
+      error = "cannot read " + o.config + " (not a readable file)";
       return false;
     }
   } else if (o.scenario.empty()) {

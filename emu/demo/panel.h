@@ -9,14 +9,14 @@
 ** number, the one whose simulator variable the module registered wins, so
 ** the names follow the configuration that ran.
 **
-** Digits are read as a cockpit display shows them: two decimal digit
-** pairs, with a sign for the signed formats, the transponder's octal
-** digits one per byte, and identity texts as characters.
+** Digits are read as a cockpit display shows them (emu/host/display.h).
 */
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "emu/host/display.h"
 
 namespace tvxhost {
 struct CardControl;
@@ -77,13 +77,10 @@ struct Panel {
 /* registered: the token ids the module registered with the simulator. */
 void buildPanel(const CardState& card, const std::vector<uint32_t>& registered, Panel& out);
 
-/* The characters a display shows for a PH row format and data bytes. */
-std::string displayText(int32_t format, const uint8_t bytes[4]);
-/* The number a display shows, for plots; false when its digits are blank. */
-bool displayValue(int32_t format, const uint8_t bytes[4], double& out);
-/* "off", "on", "middle" or "state N" for a lamp state. */
-std::string lampStateText(int32_t format, int32_t state);
-/* QP numbers a lamp row of this format owns. */
-int32_t lampSpan(int32_t format);
+/* How a display or a lamp reads, shared with the host's report. */
+using tvxhost::displayText;
+using tvxhost::displayValue;
+using tvxhost::lampSpan;
+using tvxhost::lampStateText;
 
 }  // namespace tvxdemo

@@ -3,13 +3,18 @@
 ** (tarvex-host, tarvex-demo): scenarios, configurations and reports.
 */
 #pragma once
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 namespace tvxhost {
 
+/* A folder or a pipe given for a file would read as nothing, or never
+** end: only a regular file is read. */
 inline bool readFile(const std::string& path, std::string& text) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::ostringstream s;

@@ -146,7 +146,9 @@ struct Run {
       return parseScenario(kBuiltinScenario, "built-in scenario", tokenIdOf, scenario, error);
     }
     std::string text;
-    if (!readFile(options.scenario, text)) return fail("cannot read " + options.scenario);
+    if (!readFile(options.scenario, text)) {
+      return fail("cannot read " + options.scenario + " (not a readable file)");
+    }
     return parseScenario(text, options.scenario, tokenIdOf, scenario, error);
   }
 
@@ -163,7 +165,9 @@ struct Run {
 
   bool configText(std::string& text) {
     if (!options.config.empty()) {
-      if (!readFile(options.config, text)) return fail("cannot read " + options.config);
+      if (!readFile(options.config, text)) {
+        return fail("cannot read " + options.config + " (not a readable file)");
+      }
     } else if (options.scenario.empty()) {
       text = kBuiltinConfig;
     }

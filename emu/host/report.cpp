@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "emu/host/kovrel.h"
+#include "emu/host/display.h"
 #include "emu/host/names.h"
+#include "catalog/catalog.h"
 
 namespace tvxhost {
 namespace {
@@ -144,14 +146,22 @@ void printCard(std::FILE* out, const ReportInput& in) {
   if (in.cardFile.empty() || !card.ph) return;
   std::fprintf(out, "\nEPIC card: %d device(s) open at the end\n", card.openCount());
   std::fprintf(out, "  PH   data bytes    word   shows\n");
+  /* A display shows its digits by the format of the row that drives it,
+  ** as the demo's panel does: a transponder's octal digits, a sign. */
+  std::vector<bool> registered(tvx::kTokenCount, false);
+  for (int32_t i = 0; i < KovrelRegisteredCount(); i++) {
+    uint32_t token = KovrelRegisteredAt(i);
+    if (token < registered.size()) registered[token] = true;
+  }
   for (int ph = 0; ph < kPhNumbers; ph++) {
     uint8_t b[4];
     if (!card.ph(ph, b)) continue;
     std::fprintf(out, "  %03d  ", ph);
     printBytes(out, b, 4);
-    char digits[5];
-    card.phDigits(ph, digits);
-    std::fprintf(out, "  %05u  [%s]\n", static_cast<unsigned>(b[2] | b[3] << 8), digits);
+    int row = ph == 0 ? -1 : rowFor(tvx::kKindPh, ph, registered);
+    int32_t format = row >= 0 ? tvx::ValueDefTableOriginal[row].format : 0;
+    std::fprintf(out, "  %05u  [%s]\n", static_cast<unsigned>(b[2] | b[3] << 8),
+                 displayText(format, b).c_str());
   }
   std::vector<int32_t> qps(kMaxQps);
   int32_t total = card.qps(qps.data(), kMaxQps);

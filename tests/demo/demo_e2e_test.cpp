@@ -401,6 +401,12 @@ TEST(DemoLive, BadScenarioIsRefusedWithItsLineBeforeAnythingRuns) {
   EXPECT_EQ(exitStatus(std::system(command.c_str())), 2);
   EXPECT_EQ(readAll(r.dir / "err.txt"), "tarvex-demo: s.txt:2: unknown command 'fly': fly away\n");
   EXPECT_FALSE(fs::exists(r.run()));
+  /* A folder given for the scenario is no empty scenario. */
+  fs::create_directory(r.dir / "flights");
+  command = "cd '" + r.dir.string() + "' && '" + kBin + "/tarvex-demo' --dir run flights >out.txt 2>err.txt";
+  EXPECT_EQ(exitStatus(std::system(command.c_str())), 2);
+  EXPECT_NE(readAll(r.dir / "err.txt").find("cannot read flights"), std::string::npos);
+  EXPECT_FALSE(fs::exists(r.run()));
 }
 
 }  // namespace

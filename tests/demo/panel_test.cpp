@@ -220,6 +220,14 @@ TEST(DemoReport, PageCarriesThePanelAndThePlotsAsData) {
   EXPECT_NE(page.find("\"values\":[400,null,410.5]"), std::string::npos);
   EXPECT_NE(page.find("{\"ph\":37,\"name\":\"PLANE_ALTITUDE\",\"text\":\"0400\"}"),
             std::string::npos);
+  /* Without script the page still shows the card, as plain tables, with
+  ** the user's texts escaped. */
+  size_t plain = page.find("<noscript>");
+  ASSERT_NE(plain, std::string::npos);
+  EXPECT_NE(page.find("<tr><td>037</td><td>PLANE_ALTITUDE</td><td>[0400]</td></tr>", plain),
+            std::string::npos)
+      << page.substr(plain, 600);
+  EXPECT_LT(plain, page.find("<script"));
   /* Self-contained: nothing is fetched. */
   EXPECT_EQ(page.find("src="), std::string::npos);
   EXPECT_EQ(page.find("href="), std::string::npos);

@@ -256,6 +256,11 @@ const Case kCases[] = {
       {In::Log, "CFG: Current aircraft = \"B\"", 1},
       {In::Log, "QP103 = Initialisation Done", 2},
       {In::Log, "Install Done", 1}}},
+    {"DisplaysShowTheDigitsByTheirFormat",
+     "simint TRANSPONDER_CODE 0x1200\n"
+     "start\n"
+     "cycle\n",
+     {{In::Report, "  005  00 00 02 01  00258  [1200]\n", 1}}},
     {"GateWordHoldsTheCycles",
      "offset 3364 1\nstart\ncycle 5\n",
      {{In::Report, "TarvexChainYY 5,", 1},
@@ -401,6 +406,11 @@ TEST(HostEndToEnd, BadScenarioIsRefusedBeforeAnythingRuns) {
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, "tarvex-host: s.txt:2: unknown command 'fly': fly away\n");
   EXPECT_FALSE(fs::exists(run.dir / "run"));
+  /* A folder given for the scenario is no empty scenario. */
+  HostRun folder;
+  runHost(folder, nullptr, "--dir run .");
+  EXPECT_EQ(folder.status, 2);
+  EXPECT_EQ(folder.err, "tarvex-host: cannot read . (not a readable file)\n");
 }
 
 TEST(HostEndToEnd, MissingModuleIsAClearError) {

@@ -63,7 +63,32 @@ struct DrivenValue {
   int format;
   std::string source;    /* why it is on: own key, group words */
   std::vector<std::string> parts;   /* continuation records' names */
+  bool byGroups = false;            /* on through the active groups alone */
 };
+
+/* Two sources on one output, or one input tied to two things: in a
+** flight they take turns, and the display flickers between two values or
+** one button does two jobs. */
+struct Conflict {
+  std::string what;      /* "PH 10", "joystick 0 button 3", "joystick 1 axis Z" */
+  std::string text;      /* who shares it */
+};
+
+/* What kind of bytes the file holds, judged before the reader runs. */
+enum class FileKind {
+  Text,
+  Empty,     /* nothing but blanks and line ends */
+  Utf16,     /* two bytes a character: the reader of the check sees none */
+  Binary,    /* NUL or other control bytes where text belongs */
+};
+
+/* The kind of a file from its first bytes (at most kSniffBytes of them). */
+inline constexpr size_t kSniffBytes = 4096;
+FileKind fileKindOf(const std::string& head);
+
+/* Text for a terminal: control bytes of the user's file are shown as
+** \xNN, so that a binary file cannot drive the terminal. */
+std::string printable(const std::string& text);
 
 /* An input assignment: the key and what it is tied to. */
 struct Assignment {
@@ -84,7 +109,9 @@ struct CheckResult {
   std::vector<Assignment> axes;
   std::vector<Assignment> buttons;
   std::vector<Assignment> hostReads;
-  int problems = 0;                      /* warnings and ignored keys */
+  std::vector<Conflict> conflicts;
+  FileKind fileKind = FileKind::Text;
+  int problems = 0;                      /* warnings, ignored keys, conflicts */
 };
 
 /* Read path for title as the module would and collect the findings.
@@ -92,6 +119,17 @@ struct CheckResult {
 ** file cannot be used at all. */
 int collectCheck(const std::string& path, const std::string& title, CheckResult* result,
                  std::string* error);
+
+/* The aircraft sections of a file, in file order, each name once (the
+** reader knows only the first section of a name). */
+std::vector<std::string> aircraftSectionNames(const std::string& path);
+
+/* The title of the last initialisation named in a module log, from the
+** text of the log; false when the log names none. */
+bool titleFromLog(const std::string& log, std::string* title);
+
+/* The conflicts of the module's state after a read (conflicts.cpp). */
+void findConflicts(CheckResult* result);
 
 struct ReportOptions {
   bool quiet = false;    /* problems only */

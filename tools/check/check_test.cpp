@@ -10,6 +10,7 @@
 ** see the exit status the shell sees.
 */
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -171,6 +172,7 @@ const Expected kMistakeRows[] = {
     {"GsInterceptZone=0,90", "ignored", "below 1"},
     {"PanelId=", "ignored", "empty value"},
     {"Log=3", "ignored", "repeated key"},
+    {"[trainer 172 sport]", "warning", "never processed for this title"},
 };
 
 /* The nearest known name within two edits (and within a third of the
@@ -224,7 +226,7 @@ TEST(ConfigCheck, ExplainsEachMistakeOnItsOwnRowAndExitsOne) {
   size_t problems = 0;
   for (const Entry& e : all) problems += (e.label == "warning" || e.label == "ignored");
   EXPECT_EQ(problems, sizeof kMistakeRows / sizeof kMistakeRows[0]) << r.out;
-  EXPECT_NE(r.out.find("Result: 17 problems"), std::string::npos);
+  EXPECT_NE(r.out.find("Result: 18 problems"), std::string::npos) << r.out;
   /* What worked is still explained. */
   for (const Expected& e : {Expected{"EPIC=ALL", "ok", "all EPIC devices"},
                             Expected{"AIRSPEED=0", "ok", "switched off for good (PH 10"},
@@ -294,7 +296,7 @@ TEST(ConfigCheck, QuietShowsOnlyTheProblems) {
   EXPECT_EQ(all.size(), sizeof kMistakeRows / sizeof kMistakeRows[0]) << quiet.out;
   for (const Entry& e : all) EXPECT_TRUE(e.label == "warning" || e.label == "ignored") << e.text;
   EXPECT_EQ(quiet.out.find("Resulting settings"), std::string::npos);
-  EXPECT_NE(quiet.out.find("Result: 17 problems"), std::string::npos);
+  EXPECT_NE(quiet.out.find("Result: 18 problems"), std::string::npos);
 }
 
 /* ---- a clean configuration ------------------------------------------------- */
@@ -312,7 +314,7 @@ const char kClean[] =
     "KOVREL_WRITE_3=Z3,D2,3BC0\n"
     "RESEND=37\n"
     "MCP_IAS_VAR=1,2\n"
-    "KOVREL_READ_7=45,-2,0BC8\n"
+    "KOVREL_READ_7=99,-2,0BC8\n"
     "LocInterceptZone=80,200\n";
 
 TEST(ConfigCheck, CleanConfigurationExitsZeroAndListsWhatItDrives) {
@@ -338,7 +340,7 @@ TEST(ConfigCheck, CleanConfigurationExitsZeroAndListsWhatItDrives) {
       {"KOVREL_WRITE_3", "", "joystick 3 axis Z, writes a double divided by 2 to offset 0x3BC0"},
       {"RESEND", "", "joystick 1 button 5 (37), on press"},
       {"MCP_IAS_VAR", "", "joystick 1 axis Y"},
-      {"KOVREL_READ_7", "", "offset 0x0BC8, 2-byte signed integer, to PH 45"},
+      {"KOVREL_READ_7", "", "offset 0x0BC8, 2-byte signed integer, to PH 99"},
   };
   for (const Expected& e : kRows) {
     bool found = false;
@@ -359,17 +361,58 @@ TEST(ConfigCheck, NamesOutputsThatShareANumber) {
   /* The propeller group's engine-1 RPM and the jet N1 both drive PH 100. */
   h.writeConfig("[Default]\nSets=2PROP\nENGINE1_N1_RPM=1\n");
   Outcome r = check({h.configPath(), kTitle});
-  EXPECT_EQ(r.status, tvxcheck::kExitClean);
+  EXPECT_EQ(r.status, tvxcheck::kExitIgnored);
   std::vector<Entry> all = entries(r.out);
   const Expected kRows[] = {
       {"100 ENGINE1_N1_RPM", "PH", "own key; shares the number with ENGINE1_RPM"},
       {"100 ENGINE1_RPM", "PH", "2PROP; shares the number with ENGINE1_N1_RPM"},
+      {"PH 100", "warning", "ENGINE1_N1_RPM (own key) and ENGINE1_RPM both send to it"},
   };
   for (const Expected& e : kRows) {
     std::vector<Entry> rows = rowsFor(all, e.head);
     ASSERT_EQ(rows.size(), 1u) << e.head << "\n" << r.out;
     EXPECT_EQ(rows[0].label, e.label);
     EXPECT_NE(rows[0].text.find(e.phrase), std::string::npos) << rows[0].text;
+  }
+}
+
+/* Two keys of the user on one output or one input clash in a flight; rows
+** of the table that share a number by design, chosen by group words, do
+** not. */
+TEST(ConfigCheck, ReportsOutputsAndInputsTiedTwice) {
+  struct Case {
+    const char* cfg;
+    const char* head;     /* the conflict row, "" for none */
+    const char* phrase;
+  };
+  const Case cases[] = {
+      {"[All]\nAIRSPEED=1\nKOVREL_READ_1=10,2,0BC8\n", "PH 10", "AIRSPEED (own key) and KOVREL_READ_1 both"},
+      {"[All]\nKOVREL_READ_1=45,2,0BC8\nKOVREL_READ_2=45,-2,0BCA\n", "PH 45", "KOVREL_READ_1 and KOVREL_READ_2 both"},
+      {"[All]\nRESEND=3\nMCP_SPDBTN=3\n", "joystick 0 button 3 (3)", "RESEND and MCP_SPDBTN both act on it"},
+      {"[All]\nRESEND=35\nMCP_SPDBTN=35,2\n", "joystick 1 button 3 (35)", "RESEND and MCP_SPDBTN both"},
+      {"[All]\nFLAPS_SET=Z0\nGEAR_SET=Z0\n", "joystick 0 axis Z", "FLAPS_SET and GEAR_SET both follow it"},
+      {"[All]\nFLAPS_SET=Z0\nMCP_IAS_VAR=0,4\n", "joystick 0 axis Z", "FLAPS_SET and MCP_IAS_VAR both"},
+      {"[All]\nSets=ALL\n", "", ""},
+      {"[All]\nRESEND=3\nMCP_SPDBTN=3,1\n", "", ""},
+      {"[All]\nFLAPS_SET=Z0\nGEAR_SET=Z1\n", "", ""},
+  };
+  for (const Case& c : cases) {
+    TestHost h;
+    h.writeConfig(c.cfg);
+    Outcome r = check({h.configPath(), kTitle});
+    size_t conflicts = r.out.find("\nConflicts\n");
+    if (!*c.head) {
+      EXPECT_EQ(conflicts, std::string::npos) << c.cfg << "\n" << r.out;
+      EXPECT_EQ(r.status, tvxcheck::kExitClean) << c.cfg << "\n" << r.out;
+      continue;
+    }
+    ASSERT_NE(conflicts, std::string::npos) << c.cfg << "\n" << r.out;
+    std::vector<Entry> rows = rowsFor(entries(r.out.substr(conflicts)), std::string(c.head) + " ");
+    ASSERT_FALSE(rows.empty()) << c.cfg << "\n" << r.out;
+    EXPECT_EQ(rows[0].label, "warning");
+    EXPECT_NE(rows[0].text.find(c.phrase), std::string::npos) << rows[0].text;
+    EXPECT_EQ(r.status, tvxcheck::kExitIgnored) << c.cfg;
+    EXPECT_NE(check({"--quiet", h.configPath(), kTitle}).out.find("Conflicts"), std::string::npos);
   }
 }
 
@@ -418,6 +461,108 @@ TEST(ConfigCheck, SaysWhichSectionsAreReadAndWhyOthersAreNot) {
   EXPECT_EQ(r.out.find("Keys of [Default]"), std::string::npos);
 }
 
+/* A section that was meant for the aircraft but can never be chosen, and
+** a file that is not what the module can read, are problems even in quiet
+** mode. */
+TEST(ConfigCheck, FlagsSectionsThatCanNeverBeChosenAndFilesThatAreNotText) {
+  struct Case {
+    std::string cfg;
+    const char* title;
+    const char* head;
+    const char* label;
+    const char* phrase;
+    int status;
+  };
+  std::string many;
+  for (int i = 0; i < 5000; i++) many += "[Sect" + std::to_string(10000 + i) + "]\nLog=1\n";
+  const Case cases[] = {
+      {"[cessna 172]\nLog=1\n[Piper]\nLog=2\n", "Cessna 172 Skyhawk", "[cessna 172]", "warning",
+       "never processed for this title: part of the title only if letter case is ignored", 1},
+      {"[cessna 172]\nLog=1\n", "Cessna 172 Skyhawk", "[Default]", "warning", "--title-from-log", 1},
+      {"[Cessna172]\nLog=1\n[Cessna]\nLog=2\n", "Cessna 172 Skyhawk", "[Cessna172]", "warning",
+       "only if blanks are ignored", 1},
+      {"[Cessna]\nLog=2\n[172 skyhawk]\nLog=1\n", "Cessna 172 Skyhawk", "[172 skyhawk]", "warning",
+       "letter case", 1},
+      {"[Cessna 172 Sky]\nLog=2\n[skyhawk]\nLog=1\n", "Cessna 172 Skyhawk", "[skyhawk]", "skipped",
+       "not processed: part of the title only if letter case", 0},
+      {"[All]\nLog=1\n", "Cessna", "[Default]", "absent", "nothing beyond [All] applies", 0},
+      {many, "Sect14999", "[Sect14999]", "warning", "never seen by the module", 1},
+      {"", "Cessna", "", "warning", "the file is empty", 1},
+      {" \r\n\r\n", "Cessna", "", "warning", "the file is empty", 1},
+      {std::string("\xFF\xFE[\0A\0l\0l\0]\0\r\0\n\0", 14), "Cessna", "", "warning", "UTF-16", 1},
+      {std::string("[\0A\0l\0l\0]\0\r\0\n\0L\0o\0g\0", 18), "Cessna", "", "warning", "UTF-16", 1},
+      {std::string("[All]\nLog=1\n\x1b[2J\0\x01\x02=\x07\n", 21), "Cessna", "", "warning", "not text", 1},
+  };
+  for (const Case& c : cases) {
+    TestHost h;
+    h.writeConfig(c.cfg);
+    for (bool quiet : {false, true}) {
+      if (quiet && c.status == 0) continue;
+      std::vector<std::string> args = {h.configPath(), c.title};
+      if (quiet) args.insert(args.begin(), "--quiet");
+      Outcome r = check(args);
+      std::vector<Entry> rows = rowsFor(entries(r.out), *c.head ? std::string(c.head) + " " : "");
+      bool found = false;
+      for (const Entry& e : rows) found = found || (e.label == c.label && e.text.find(c.phrase) != std::string::npos);
+      EXPECT_TRUE(found) << c.head << " " << c.phrase << "\n" << r.out;
+      EXPECT_EQ(r.status, c.status) << c.head << " " << c.phrase;
+      /* Control bytes of the file never reach the terminal. */
+      bool clean = true;
+      for (char b : r.out) clean = clean && !((b >= 0 && b < 0x20 && b != '\n') || b == 0x7F);
+      EXPECT_TRUE(clean) << c.phrase;
+    }
+  }
+}
+
+TEST(ConfigCheck, ClassifiesTheKindOfFile) {
+  using tvxcheck::FileKind;
+  const std::pair<std::string, FileKind> cases[] = {
+      {"[All]\r\nLog=1\r\n", FileKind::Text},
+      {"\xEF\xBB\xBF[All]\nLog=1\n", FileKind::Text},
+      {"[All]\nNOTE=caf\xE9\t\x1A\n", FileKind::Text},
+      {"", FileKind::Empty},
+      {"\n \t\r\n", FileKind::Empty},
+      {std::string("\xFE\xFF\0[\0A", 6), FileKind::Utf16},
+      {std::string("[\0A\0]\0", 6), FileKind::Utf16},
+      {std::string("[All]\n\0", 7), FileKind::Binary},
+      {"\x01\x02\x03\x04[All]\nLog=1\n", FileKind::Binary},
+  };
+  for (const auto& [bytes, kind] : cases) {
+    EXPECT_EQ(static_cast<int>(tvxcheck::fileKindOf(bytes)), static_cast<int>(kind)) << bytes;
+  }
+  EXPECT_EQ(tvxcheck::printable(std::string("a\x1b[0m\0\x7F\xE9", 8)), "a\\x1B[0m\\x00\\x7F\xE9");
+}
+
+/* The title the module saw, taken from its log; every section checked as
+** the aircraft it names. */
+TEST(ConfigCheck, TakesTheTitleFromTheLogOrChecksEverySection) {
+  TestHost h;
+  h.writeConfig("[Cessna 172]\nLog=1\n[Piper Cub]\nAIRSPED=1\n");
+  const std::string log = h.dir + "/TARVEX5.log";
+  std::ofstream(log, std::ios::binary)
+      << "\r\nCFG: Current aircraft = \"Piper Cub \"Yellow\"\"\r\nCFG: Reading x\r\n"
+      << "\r\nCFG: Current aircraft = \"Cessna 172 \"Skyhawk\"\"\r\nCFG: Reading x\r\n";
+  Outcome r = check({"--title-from-log", log, h.configPath()});
+  EXPECT_NE(r.out.find("Aircraft title \"Cessna 172 \"Skyhawk\"\""), std::string::npos) << r.out;
+  EXPECT_EQ(r.status, tvxcheck::kExitClean) << r.out;
+
+  std::ofstream(log, std::ios::binary) << "\r\nSYS: nothing else\r\n";
+  r = check({"--title-from-log", log, h.configPath()});
+  EXPECT_EQ(r.status, tvxcheck::kExitUsage);
+  EXPECT_NE(r.err.find("names no aircraft"), std::string::npos) << r.err;
+  r = check({"--title-from-log", h.dir + "/none.log", h.configPath()});
+  EXPECT_EQ(r.status, tvxcheck::kExitUsage);
+  EXPECT_NE(r.err.find("cannot open the log file"), std::string::npos) << r.err;
+
+  r = check({"--all-sections", h.configPath()});
+  EXPECT_EQ(r.status, tvxcheck::kExitIgnored);
+  EXPECT_NE(r.out.find("Aircraft title \"Cessna 172\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Aircraft title \"Piper Cub\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("All sections: 1 of 2 aircraft titles checked has problems."), std::string::npos)
+      << r.out;
+  EXPECT_EQ(check({"--all-sections", h.configPath(), "Piper"}).status, tvxcheck::kExitUsage);
+}
+
 /* ---- the user's file ---------------------------------------------------------- */
 
 TEST(ConfigCheck, LeavesTheFileAsItWasWhereTheModuleWouldDeleteKeys) {
@@ -447,6 +592,9 @@ TEST(ConfigCheck, LeavesTheFileAsItWasWhereTheModuleWouldDeleteKeys) {
 TEST(ConfigCheck, UsageErrorsAndUnreadableFilesExitTwoWithAMessage) {
   TestHost h;
   const std::string missing = h.dir + "/no-such.cfg";
+  /* A pipe would never answer a reader: refused before it is opened. */
+  const std::string fifo = h.dir + "/pipe.cfg";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
     std::vector<std::string> args;
     const char* message;
@@ -454,6 +602,7 @@ TEST(ConfigCheck, UsageErrorsAndUnreadableFilesExitTwoWithAMessage) {
   const Case cases[] = {
       {{missing, kTitle}, "cannot open the configuration file"},
       {{h.dir, kTitle}, "it is a folder"},
+      {{fifo, kTitle}, "it is not a regular file"},
       {{}, "usage:"},
       {{missing}, "usage:"},
       {{missing, kTitle, "extra"}, "usage:"},

@@ -2,35 +2,47 @@
 ** cli.cpp: the command line of tarvex-check.
 **
 **   tarvex-check [--quiet] CONFIG-FILE "AIRCRAFT TITLE"
+**   tarvex-check [--quiet] --title-from-log LOG-FILE CONFIG-FILE
+**   tarvex-check [--quiet] --all-sections CONFIG-FILE
 **
-** Exit status 0 when every key of the processed sections is used, 1 when
-** any is ignored or only partly used, 2 for a usage error or a file that
-** cannot be opened.
+** Exit status 0 when the configuration is clean, 1 when the check found a
+** problem, 2 for a usage error or a file that cannot be opened.
 */
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 
 #ifndef _WIN32
 #include <unistd.h>
 #endif
 
+#include "frame/module.h"
 #include "tools/check/check.h"
 
 namespace tvxcheck {
 
 static const char kUsage[] =
     "usage: tarvex-check [--quiet] CONFIG-FILE \"AIRCRAFT TITLE\"\n"
+    "       tarvex-check [--quiet] --title-from-log LOG-FILE CONFIG-FILE\n"
+    "       tarvex-check [--quiet] --all-sections CONFIG-FILE\n"
     "\n"
     "Reads CONFIG-FILE with the module's own configuration reader, as the\n"
     "module would for an aircraft of that title, and explains it: which\n"
     "sections are processed and why, what each of their keys does or why it\n"
     "is ignored, the resulting settings and groups, the PH and QP numbers\n"
-    "driven and the input assignments.  The file is never changed.\n"
+    "driven, the input assignments and where two of them clash.  The file is\n"
+    "never changed.\n"
     "\n"
-    "  -q, --quiet   show only the problems\n"
-    "  -h, --help    show this text\n"
+    "  -q, --quiet               show only the problems\n"
+    "  --title-from-log LOG-FILE take the title from the module's log (the\n"
+    "                            last line CFG: Current aircraft)\n"
+    "  --all-sections            check every aircraft section, each with its\n"
+    "                            own name as the title\n"
+    "  -h, --help                show this text\n"
     "\n"
-    "Exit status: 0 clean, 1 some keys are ignored, 2 usage error or the\n"
-    "file cannot be opened.\n";
+    "Exit status: 0 clean, 1 problems found, 2 usage error or a file that\n"
+    "cannot be opened.\n";
 
 static const char kShortUsage[] =
     "usage: tarvex-check [--quiet] CONFIG-FILE \"AIRCRAFT TITLE\" (--help for more)\n";
@@ -46,41 +58,146 @@ static bool wantColour(std::FILE* out) {
 #endif
 }
 
-int checkMain(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+bool titleFromLog(const std::string& log, std::string* title) {
+  /* The line as the module writes it, without the line end before it:
+  ** the prefix, the title, and the closing quote and line end. */
+  const std::string line = tvx::kAircraftLogLine + 2;
+  const size_t hole = line.find("%s");
+  const std::string prefix = line.substr(0, hole);
+  const std::string closing = line.substr(hole + 2);
+  size_t at = log.rfind(prefix);
+  while (at != std::string::npos && at > 0 && log[at - 1] != '\n') {
+    at = log.rfind(prefix, at - 1);
+  }
+  if (at == std::string::npos) return false;
+  size_t start = at + prefix.size();
+  size_t eol = log.find('\n', start);
+  std::string rest = log.substr(start, eol == std::string::npos ? std::string::npos : eol + 1 - start);
+  /* A title may hold quotes itself: the closing one is the last. */
+  if (rest.size() < closing.size() || rest.compare(rest.size() - closing.size(), closing.size(), closing) != 0) {
+    return false;
+  }
+  *title = rest.substr(0, rest.size() - closing.size());
+  return true;
+}
+
+struct Command {
   ReportOptions options;
   std::vector<std::string> operands;
+  std::string logFile;
+  bool allSections = false;
+};
+
+/* Options and operands; a non-empty usage error ends the command. */
+static std::string parseArguments(const std::vector<std::string>& args, Command* c, bool* help) {
   bool optionsEnded = false;
-  for (const std::string& a : args) {
+  for (size_t i = 0; i < args.size(); i++) {
+    const std::string& a = args[i];
     if (optionsEnded || a.empty() || a[0] != '-' || a == "-") {
-      operands.push_back(a);
+      c->operands.push_back(a);
     } else if (a == "--") {
       optionsEnded = true;
     } else if (a == "-q" || a == "--quiet") {
-      options.quiet = true;
+      c->options.quiet = true;
+    } else if (a == "--all-sections") {
+      c->allSections = true;
+    } else if (a == "--title-from-log") {
+      if (i + 1 >= args.size()) return "--title-from-log needs the log file";
+      c->logFile = args[++i];
     } else if (a == "-h" || a == "--help") {
-      std::fputs(kUsage, out);
-      return kExitClean;
+      *help = true;
+      return "";
     } else {
-      std::fprintf(err, "tarvex-check: unknown option %s\n%s", a.c_str(), kShortUsage);
-      return kExitUsage;
+      return "unknown option " + a;
     }
   }
-  if (operands.size() != 2) {
-    std::fprintf(err, "tarvex-check: %s\n%s",
-                 operands.size() < 2 ? "a configuration file and an aircraft title are needed"
-                                     : "too many arguments (quote a title that has blanks)",
-                 kShortUsage);
-    return kExitUsage;
+  size_t wanted = c->allSections || !c->logFile.empty() ? 1 : 2;
+  if (c->allSections && !c->logFile.empty()) return "--all-sections and --title-from-log exclude each other";
+  if (c->operands.size() < wanted) {
+    return wanted == 2 ? "a configuration file and an aircraft title are needed"
+                       : "a configuration file is needed";
   }
+  if (c->operands.size() > wanted) {
+    return wanted == 2 ? "too many arguments (quote a title that has blanks)"
+                       : "too many arguments: the title comes from the option";
+  }
+  return "";
+}
+
+static bool readWhole(const std::string& path, std::string* text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream all;
+  all << in.rdbuf();
+  *text = all.str();
+  return true;
+}
+
+/* One check and its report; -1 when the file cannot be used. */
+static int checkOne(const std::string& config, const std::string& title, const ReportOptions& options,
+                    std::FILE* out, std::FILE* err) {
   CheckResult result;
   std::string error;
-  if (collectCheck(operands[0], operands[1], &result, &error) != 0) {
-    std::fprintf(err, "tarvex-check: %s\n", error.c_str());
+  if (collectCheck(config, title, &result, &error) != 0) {
+    std::fprintf(err, "tarvex-check: %s\n", printable(error).c_str());
+    return -1;
+  }
+  writeReport(result, options, out);
+  return result.problems;
+}
+
+static int checkAllSections(const Command& c, std::FILE* out, std::FILE* err) {
+  const std::string& config = c.operands[0];
+  std::vector<std::string> titles = aircraftSectionNames(config);
+  /* Without aircraft sections every aircraft gets [All] and [Default]. */
+  if (titles.empty()) titles.push_back("");
+  int unclean = 0;
+  for (size_t i = 0; i < titles.size(); i++) {
+    if (i) std::fputs("\n", out);
+    int problems = checkOne(config, titles[i], c.options, out, err);
+    if (problems < 0) return kExitUsage;
+    unclean += problems ? 1 : 0;
+  }
+  std::fprintf(out, "\nAll sections: %d of %d aircraft titles checked %s problems.\n", unclean,
+               static_cast<int>(titles.size()), unclean == 1 ? "has" : "have");
+  return unclean ? kExitIgnored : kExitClean;
+}
+
+int checkMain(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  Command c;
+  bool help = false;
+  std::string usage = parseArguments(args, &c, &help);
+  if (help) {
+    std::fputs(kUsage, out);
+    return kExitClean;
+  }
+  if (!usage.empty()) {
+    std::fprintf(err, "tarvex-check: %s\n%s", usage.c_str(), kShortUsage);
     return kExitUsage;
   }
-  options.colour = wantColour(out);
-  writeReport(result, options, out);
-  return result.problems ? kExitIgnored : kExitClean;
+  c.options.colour = wantColour(out);
+  if (c.allSections) return checkAllSections(c, out, err);
+  std::string title;
+  if (!c.logFile.empty()) {
+    std::string log;
+    if (!readWhole(c.logFile, &log)) {
+      std::fprintf(err, "tarvex-check: cannot open the log file \"%s\": %s\n", c.logFile.c_str(),
+                   std::strerror(errno));
+      return kExitUsage;
+    }
+    if (!titleFromLog(log, &title)) {
+      std::fprintf(err,
+                   "tarvex-check: the log file \"%s\" names no aircraft: it has no line "
+                   "CFG: Current aircraft (the module writes one at every start and aircraft change)\n",
+                   c.logFile.c_str());
+      return kExitUsage;
+    }
+  } else {
+    title = c.operands[1];
+  }
+  int problems = checkOne(c.operands[0], title, c.options, out, err);
+  if (problems < 0) return kExitUsage;
+  return problems ? kExitIgnored : kExitClean;
 }
 
 }  // namespace tvxcheck

@@ -668,27 +668,95 @@ std::vector<KeyReport> keyReports(const std::string& section) {
   return out;
 }
 
-/* Why an aircraft section that is not the winner was not processed. */
+/* A section name with letter case and blanks taken out: what a user
+** sees as the same name. */
+std::string blankless(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c != ' ' && c != '\t') out += c;
+  }
+  return out;
+}
+
+std::string squashed(const std::string& text) { return upperCase(blankless(text)); }
+
+/* Why an aircraft section that is not the winner was not processed.  A
+** name that would match but for letter case or blanks was most likely
+** meant for this aircraft: where it would have been chosen, it is a
+** problem. */
 SectionReport otherSection(const std::string& name, const std::string& title,
                            const std::string& winner) {
   SectionReport s{name, true, false, Verdict::Ok, "", {}};
   if (name.size() >= tvx::kValueSize) {
     s.verdict = Verdict::Note;
     s.why = "not processed: the name is too long to be used";
-  } else if (title.find(name) != std::string::npos) {
+    return s;
+  }
+  if (title.find(name) != std::string::npos) {
     s.verdict = Verdict::Note;
     s.why = name.size() < winner.size()
                 ? "matched the title, but [" + winner + "] is longer"
                 : "matched the title, but [" + winner + "] is as long and comes first";
-  } else if (upperCase(title).find(upperCase(name)) != std::string::npos) {
-    s.verdict = Verdict::Note;
-    s.why = "not processed: part of the title only if letter case is ignored, "
-            "and case matters";
+    return s;
+  }
+  /* What the name lacks to match: the right letter case, blanks where
+  ** the title has them, or both. */
+  const char* lacking = nullptr;
+  if (upperCase(title).find(upperCase(name)) != std::string::npos) {
+    lacking = "letter case is ignored, and case matters";
+  } else if (blankless(title).find(blankless(name)) != std::string::npos) {
+    lacking = "blanks are ignored, and blanks matter";
+  } else if (squashed(title).find(squashed(name)) != std::string::npos) {
+    lacking = "blanks and letter case are ignored, and both matter";
   } else {
     s.why = "not processed: not part of the title";
+    return s;
   }
+  bool wouldWin = winner.empty() || name.size() > winner.size();
+  s.verdict = wouldWin ? Verdict::Warning : Verdict::Note;
+  s.why = std::string(wouldWin ? "never processed for this title" : "not processed") +
+          ": part of the title only if " + lacking;
   return s;
 }
+
+/* The names of the file as the module lists them: the list stops at
+** kSectionListSize characters, and a name cut by its end is dropped. */
+std::set<size_t> visibleSections(const std::vector<std::string>& names) {
+  std::vector<char> list(tvx::kSectionListSize);
+  uint32_t n = Rec->previous->profileSectionNames(list.data(), tvx::kSectionListSize, Rec->path.c_str());
+  if (n > tvx::kSectionListSize - 2) n = tvx::kSectionListSize - 2;
+  std::set<size_t> visible;
+  size_t start = 0;
+  for (size_t i = 0; i < names.size(); i++) {
+    size_t end = start + names[i].size() + 1;
+    if (end > n) break;
+    visible.insert(i);
+    start = end;
+  }
+  return visible;
+}
+
+SectionReport aircraftSection(const std::string& name, bool visible, const std::string& title,
+                              const std::string& winner) {
+  if (!visible) {
+    return {name, true, false, Verdict::Warning,
+            format("never seen by the module: it lists the section names into %u "
+                   "characters, and this name does not fit whole",
+                   tvx::kSectionListSize),
+            {}};
+  }
+  if (!winner.empty() && name == winner) {
+    return {name, true, true, Verdict::Ok, "processed: the longest section name found in the title",
+            keyReports(name)};
+  }
+  return otherSection(name, title, winner);
+}
+
+/* Where the title the user gave matches nothing, the likeliest reason is
+** a title typed from memory. */
+const char kExactTitleHint[] =
+    "; the exact title is in the module's log, on the line CFG: Current aircraft, "
+    "and --title-from-log takes it from there";
 
 std::vector<SectionReport> sectionReports(const std::string& title) {
   std::vector<std::string> names = fetchList([](char* out, uint32_t size) {
@@ -698,10 +766,12 @@ std::vector<SectionReport> sectionReports(const std::string& title) {
   std::string winner;
   if (tvx::findAircraftSection(tvx::CurrentAircraft, winnerBuf)) winner = winnerBuf;
 
+  std::set<size_t> visible = visibleSections(names);
   std::vector<SectionReport> out;
   std::map<std::string, std::string> seen;   /* upper-case name to the first */
-  bool allInFile = false, defaultInFile = false;
-  for (const std::string& name : names) {
+  bool allInFile = false, defaultInFile = false, aircraftInFile = false;
+  for (size_t index = 0; index < names.size(); index++) {
+    const std::string& name = names[index];
     std::string wanted = upperCase(name);
     /* The reader of the file knows only the first section of a name. */
     auto first = seen.emplace(wanted, name);
@@ -728,21 +798,20 @@ std::vector<SectionReport> sectionReports(const std::string& title) {
                      read ? "processed: no aircraft section matched the title"
                           : "not processed: [" + winner + "] matched the title",
                      read ? keyReports("Default") : std::vector<KeyReport>{}});
-    } else if (!winner.empty() && name == winner) {
-      out.push_back({name, true, true, Verdict::Ok,
-                     "processed: the longest section name found in the title",
-                     keyReports(name)});
     } else {
-      out.push_back(otherSection(name, title, winner));
+      aircraftInFile = true;
+      out.push_back(aircraftSection(name, visible.count(index) != 0, title, winner));
     }
   }
   if (!allInFile) {
     out.push_back({"All", false, false, Verdict::Ok, "not in the file", {}});
   }
   if (!defaultInFile && winner.empty()) {
-    out.push_back({"Default", false, false, Verdict::Note,
+    /* With aircraft sections in the file, one of them was surely meant. */
+    out.push_back({"Default", false, false, aircraftInFile ? Verdict::Warning : Verdict::Note,
                    "not in the file, and no aircraft section matched the title: "
-                   "nothing beyond [All] applies",
+                   "nothing beyond [All] applies" +
+                       std::string(aircraftInFile ? kExactTitleHint : ""),
                    {}});
   }
   /* Keys above the first section line belong to no section. */
@@ -801,7 +870,8 @@ void drivenValues(CheckResult* result) {
     if (!sendable || r.epicNumber < 0) continue;
     if (r.kind == tvx::kKindPh || r.kind == tvx::kKindQp) {
       result->driven.push_back({r.kind == tvx::kKindPh ? 'P' : 'Q', r.epicNumber, recordName(r),
-                                r.format, drivenSource(r, sendable), {}});
+                                r.format, drivenSource(r, sendable), {},
+                                (sendable & 0x5FFFFFFFu) != 0});
       parentSlot = static_cast<int>(result->driven.size()) - 1;
     } else {
       result->logOnlyRecords++;
@@ -841,8 +911,8 @@ void assignments(CheckResult* result) {
   }
 }
 
-int countProblems(const std::vector<SectionReport>& sections) {
-  int n = 0;
+int countProblems(const std::vector<SectionReport>& sections, const CheckResult& result) {
+  int n = static_cast<int>(result.conflicts.size()) + (result.fileKind == FileKind::Text ? 0 : 1);
   auto bad = [](Verdict v) { return v == Verdict::Warning || v == Verdict::Ignored; };
   for (const SectionReport& s : sections) {
     if (bad(s.verdict)) n++;
@@ -851,24 +921,33 @@ int countProblems(const std::vector<SectionReport>& sections) {
   return n;
 }
 
-/* The file must be there and readable: a missing file would read as an
-** empty configuration, which explains nothing. */
-bool usableFile(const std::string& path, std::string* error) {
+/* The file must be a readable file of its own: a missing file would read
+** as an empty configuration, which explains nothing, and a pipe of the
+** name would never answer.  Its first bytes tell what kind of file it is. */
+bool usableFile(const std::string& path, std::string* head, std::string* error) {
+  const std::string named = format("cannot open the configuration file \"%s\"", path.c_str());
   struct stat st;
   if (stat(path.c_str(), &st) != 0) {
-    *error = format("cannot open the configuration file \"%s\": ", path.c_str()) + std::strerror(errno);
+    *error = named + ": " + std::strerror(errno);
     return false;
   }
   if (S_ISDIR(st.st_mode)) {
-    *error = format("cannot open the configuration file \"%s\": it is a folder", path.c_str());
+    *error = named + ": it is a folder";
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *error = named + ": it is not a regular file";
     return false;
   }
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) {
-    *error = format("cannot open the configuration file \"%s\": ", path.c_str()) + std::strerror(errno);
+    *error = named + ": " + std::strerror(errno);
     return false;
   }
+  char buffer[kSniffBytes];
+  size_t n = std::fread(buffer, 1, sizeof buffer, f);
   std::fclose(f);
+  head->assign(buffer, n);
   if (path.size() >= sizeof tvx::ConfigPath) {
     *error = format("the path of the configuration file is longer than the module's %d characters: \"%s\"",
                     static_cast<int>(sizeof tvx::ConfigPath) - 1, path.c_str());
@@ -879,9 +958,34 @@ bool usableFile(const std::string& path, std::string* error) {
 
 }  // namespace
 
+std::vector<std::string> aircraftSectionNames(const std::string& path) {
+  std::vector<std::string> names = fetchList([&path](char* out, uint32_t size) {
+    return tvx::os().profileSectionNames(out, size, path.c_str());
+  });
+  std::vector<std::string> out;
+  std::set<std::string> seen;
+  for (const std::string& name : names) {
+    std::string wanted = upperCase(name);
+    if (wanted == "ALL" || wanted == "DEFAULT" || !seen.insert(wanted).second) continue;
+    out.push_back(name);
+  }
+  return out;
+}
+
 int collectCheck(const std::string& path, const std::string& title, CheckResult* result,
                  std::string* error) {
-  if (!usableFile(path, error)) return -1;
+  std::string head;
+  if (!usableFile(path, &head, error)) return -1;
+  result->configPath = path;
+  result->fileKind = fileKindOf(head);
+  /* The check reads bytes; in UTF-16 it would see no section at all and
+  ** explain nothing true.  An empty file has nothing to explain. */
+  if (result->fileKind == FileKind::Utf16 || result->fileKind == FileKind::Empty) {
+    result->title = title.substr(0, 255);
+    result->titleCut = title.size() > result->title.size();
+    result->problems = 1;
+    return 0;
+  }
   Recorder recorder;
   recorder.previous = &tvx::os();
   recorder.path = path;
@@ -898,7 +1002,6 @@ int collectCheck(const std::string& path, const std::string& title, CheckResult*
 
   runReader(path, title);
 
-  result->configPath = path;
   result->title = tvx::CurrentAircraft;
   result->titleCut = title.size() > result->title.size();
   result->sections = sectionReports(result->title);
@@ -907,7 +1010,8 @@ int collectCheck(const std::string& path, const std::string& title, CheckResult*
   result->activeGroupWords = groupWords(tvx::ActiveGroups & 0x5FFFFFFFu, tvx::ActiveGroups);
   drivenValues(result);
   assignments(result);
-  result->problems = countProblems(result->sections);
+  findConflicts(result);
+  result->problems = countProblems(result->sections, *result);
 
   tvx::osInstall(recorder.previous == &tvx::osPlatform() ? nullptr : recorder.previous);
   Rec = nullptr;

@@ -153,6 +153,15 @@ static char fieldLetter(int16_t field) {
   }
 }
 
+char eventAxisLetter(const tvx::EventDef& row) { return row.axisCode < 0 ? 'P' : fieldLetter(row.axisField); }
+
+static const char kSlotLetters[] = "XYRZUVP";
+
+char axisActionLetter(int32_t assignment) {
+  uint32_t axis = tvx::axisActionAxis(assignment);
+  return axis >= 1 && axis <= 7 ? kSlotLetters[axis - 1] : '?';
+}
+
 static const char* kValueTypes[] = {"integer", "float", "double"};
 
 static const char* valueTypeName(uint8_t type) { return type < 3 ? kValueTypes[type] : "?"; }
@@ -160,8 +169,7 @@ static const char* valueTypeName(uint8_t type) { return type < 3 ? kValueTypes[t
 std::string axisText(const tvx::EventDef& row) {
   if (row.axisCode == 0) return "not assigned";
   std::string out = row.axisCode < 0 ? format("joystick %d hat", row.joystick)
-                                     : format("joystick %d axis %c", row.joystick,
-                                              fieldLetter(row.axisField));
+                                     : format("joystick %d axis %c", row.joystick, eventAxisLetter(row));
   if (row.eventId >= 0) return out + format(", event 0x%X", static_cast<unsigned>(row.eventId));
   int32_t n = row.writeSize;
   int32_t magnitude = n < 0 ? -n : n;
@@ -176,14 +184,12 @@ std::string axisText(const tvx::EventDef& row) {
   return out;
 }
 
-static const char kSlotLetters[] = "XYRZUVP";
-
 std::string buttonText(const tvx::ButtonDef& row) {
   uint32_t a = static_cast<uint32_t>(row.assignment);
   if (a == 0) return "not assigned";
   if (row.code < 0) {
     return format("joystick %u axis %c", tvx::axisActionJoystick(row.assignment),
-                  kSlotLetters[tvx::axisActionAxis(row.assignment) - 1]);
+                  axisActionLetter(row.assignment));
   }
   const char* when = (row.assignment & tvx::kOnBoth)      ? "on press and on release"
                      : (row.assignment & tvx::kOnRelease) ? "on release"

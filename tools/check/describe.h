@@ -42,6 +42,11 @@ std::string scaleText(const tvx::ValueDef& r);
 ** PH or QP number that is not negative), or -1. */
 int keyRecord(uint32_t tokenId);
 
+/* The axis letter an assignment names, as the configuration writes it
+** (P for the point-of-view hat). */
+char eventAxisLetter(const tvx::EventDef& row);
+char axisActionLetter(int32_t assignment);
+
 /* Assignments as they stand. */
 std::string axisText(const tvx::EventDef& row);
 std::string buttonText(const tvx::ButtonDef& row);

@@ -50,11 +50,14 @@ class Writer {
 
   void heading(const std::string& text) {
     line();
-    line(text);
+    line(printable(text));
   }
 
-  /* "  label  name  text...", the text wrapped to the width under itself. */
-  void row(const Label& label, const std::string& name, size_t nameWidth, const std::string& text) {
+  /* "  label  name  text...", the text wrapped to the width under itself.
+  ** Names and texts quote the user's file, so control bytes are escaped. */
+  void row(const Label& label, const std::string& rawName, size_t nameWidth, const std::string& rawText) {
+    const std::string name = printable(rawName);
+    const std::string text = printable(rawText);
     size_t labelWidth = label.text[0] ? kLabelWidth : kNoLabelWidth;
     std::string head = "  " + coloured(label, pad(label.text, labelWidth - 2));
     std::string shown = fit(name, kWidth - labelWidth);
@@ -177,6 +180,7 @@ void writeDriven(Writer& w, const CheckResult& r) {
   int ph = 0, qp = 0;
   for (const DrivenValue& d : r.driven) (d.kind == 'P' ? ph : qp)++;
   w.heading(format("Driven on the EPIC card: %d PH and %d QP numbers", ph, qp));
+  w.line("  (what each format shows: docs/reference.md, section Formats)");
   std::vector<std::string> names;
   for (const DrivenValue& d : r.driven) names.push_back(d.name);
   size_t width = nameWidth(names);
@@ -201,27 +205,85 @@ void writeAssignments(Writer& w, const char* heading, const std::vector<Assignme
   for (const Assignment& a : list) w.row({"", ""}, a.key, width, a.text);
 }
 
+const char* fileKindText(FileKind kind) {
+  switch (kind) {
+    case FileKind::Empty:
+      return "the file is empty: the module finds no settings in it and uses its defaults "
+             "for everything";
+    case FileKind::Utf16:
+      return "the file is UTF-16 text (what some editors call \"Unicode\"); Windows "
+             "converts it for the module, but the check reads 8-bit text and cannot explain "
+             "it: save the file as ANSI or UTF-8 text and check it again";
+    case FileKind::Binary:
+      return "the file holds bytes that are not text, shown below as \\xNN: it may not be a "
+             "configuration file at all";
+    case FileKind::Text:
+      break;
+  }
+  return "";
+}
+
+void writeFileKind(Writer& w, const CheckResult& r) {
+  if (r.fileKind == FileKind::Text) return;
+  w.heading("File");
+  w.row(verdictLabel(Verdict::Warning), "", 0, fileKindText(r.fileKind));
+}
+
+void writeConflicts(Writer& w, const CheckResult& r) {
+  if (r.conflicts.empty()) return;
+  w.heading("Conflicts");
+  std::vector<std::string> names;
+  for (const Conflict& c : r.conflicts) names.push_back(c.what);
+  size_t width = nameWidth(names);
+  for (const Conflict& c : r.conflicts) w.row(verdictLabel(Verdict::Warning), c.what, width, c.text);
+}
+
+/* How many problems of each kind, in the order the report shows them. */
+std::string problemKinds(const CheckResult& r) {
+  int sections = 0, keys = 0;
+  for (const SectionReport& s : r.sections) {
+    sections += isProblem(s.verdict) ? 1 : 0;
+    for (const KeyReport& k : s.keys) keys += isProblem(k.verdict) ? 1 : 0;
+  }
+  int conflicts = static_cast<int>(r.conflicts.size());
+  std::vector<std::string> kinds;
+  if (r.fileKind == FileKind::Empty) kinds.push_back("the file is empty");
+  if (r.fileKind == FileKind::Utf16 || r.fileKind == FileKind::Binary) kinds.push_back("the file is not plain text");
+  if (sections) kinds.push_back(format("%d section%s", sections, sections == 1 ? "" : "s"));
+  if (keys) kinds.push_back(format("%d key%s", keys, keys == 1 ? "" : "s"));
+  if (conflicts) kinds.push_back(format("%d conflict%s", conflicts, conflicts == 1 ? "" : "s"));
+  std::string out;
+  for (size_t i = 0; i < kinds.size(); i++) out += (i ? ", " : "") + kinds[i];
+  return out;
+}
+
 void writeResult(Writer& w, const CheckResult& r) {
   w.line();
   if (r.problems == 0) {
     w.line("Result: clean, every key of the processed sections is used.");
-  } else {
-    w.line(format("Result: %d problem%s: keys that are ignored or only partly used.",
-                  r.problems, r.problems == 1 ? "" : "s"));
+    return;
   }
+  w.line(format("Result: %d problem%s: %s.", r.problems, r.problems == 1 ? "" : "s",
+                problemKinds(r).c_str()));
 }
 
 }  // namespace
 
 void writeReport(const CheckResult& r, const ReportOptions& options, std::FILE* out) {
   Writer w(out, options.colour);
-  w.line("Configuration check of " + r.configPath);
-  w.line("Aircraft title \"" + r.title + "\"" +
-         (r.titleCut ? " (cut to 255 characters, as the module does)" : ""));
+  w.line(printable("Configuration check of " + r.configPath));
+  w.line(printable("Aircraft title \"" + r.title + "\"" +
+                   (r.titleCut ? " (cut to 255 characters, as the module does)" : "")));
+  writeFileKind(w, r);
+  if (r.fileKind == FileKind::Utf16 || r.fileKind == FileKind::Empty) {
+    writeResult(w, r);
+    return;
+  }
   writeSections(w, r, options.quiet);
   for (const SectionReport& s : r.sections) {
     if (!s.keys.empty()) writeKeys(w, s, options.quiet);
   }
+  writeConflicts(w, r);
   if (!options.quiet) {
     writeSettings(w, r);
     writeDriven(w, r);

@@ -1,0 +1,111 @@
+/*
+** display.cpp: what the EPIC card's displays and lamps show (see
+** display.h).
+*/
+#include "emu/host/display.h"
+
+#include "catalog/catalog.h"
+
+namespace tvxhost {
+namespace {
+
+/* Lower is a better claim on a shared number: a variable the module
+** registered, then a value it computes, then a host word, then a row that
+** is not in use. */
+int rankOf(const tvx::ValueDef& row, const std::vector<bool>& registered) {
+  uint32_t token = row.var.tokenId;
+  if (token >= 1 && token <= tvx::kLastSimToken) return registered[token] ? 0 : 3;
+  if (token > tvx::kLastSimToken) return 1;
+  return 2;
+}
+
+bool owns(const tvx::ValueDef& row, int32_t kind, int32_t number) {
+  if (row.kind != kind || row.epicNumber < 0) return false;
+  if (kind == tvx::kKindPh) return row.epicNumber == number;
+  return number >= row.epicNumber && number < row.epicNumber + lampSpan(row.format);
+}
+
+std::string digitPair(uint8_t b) {
+  if (b > 99) return "??";
+  return {static_cast<char>('0' + b / 10), static_cast<char>('0' + b % 10)};
+}
+
+bool signedFormat(int32_t format) { return format == 5 || format == 19; }
+
+}  // namespace
+
+/* Index of the row that drives a PH number or owns a QP number; -1. */
+int rowFor(int32_t kind, int32_t number, const std::vector<bool>& registered) {
+  int best = -1, bestRank = 99;
+  for (int i = 0; i < tvx::kValueDefCount; i++) {
+    const tvx::ValueDef& row = tvx::ValueDefTableOriginal[i];
+    if (!owns(row, kind, number)) continue;
+    int rank = rankOf(row, registered);
+    if (rank < bestRank) {
+      best = i;
+      bestRank = rank;
+    }
+  }
+  return best;
+}
+
+std::string rowName(const tvx::ValueDef& row) {
+  if (row.var.tokenId) return tvx::tokenName(row.var.tokenId);
+  const char* host = tvx::vmcpNameText(row.vmcpName);
+  return *host ? host : "(host word)";
+}
+
+int32_t lampSpan(int32_t format) {
+  switch (format) {
+    case 102: return 3; /* full, between, none */
+    case 103: return 4; /* a state count: the marker beacons 0..3 */
+    default: return 2;
+  }
+}
+
+std::string lampStateText(int32_t format, int32_t state) {
+  static const char* const kThreeStates[] = {"on", "middle", "off"};
+  if (format == 102 && state >= 0 && state < 3) return kThreeStates[state];
+  if (state == 0) return "off";
+  if (state == 1 && format != 103) return "on";
+  return "state " + std::to_string(state);
+}
+
+std::string displayText(int32_t format, const uint8_t b[4]) {
+  bool blank = b[0] == 0xFF;
+  std::string text;
+  if (format == 3) { /* transponder: one octal digit per byte, highest last */
+    for (int i = 3; i >= 0; i--) text += b[i] <= 7 ? static_cast<char>('0' + b[i]) : '?';
+    return text;
+  }
+  if (format == 12) { /* identity text */
+    if (blank) return "    ";
+    for (int i = 0; i < 4; i++) text += b[i] >= 0x20 && b[i] < 0x7F ? static_cast<char>(b[i]) : '?';
+    return text;
+  }
+  text = blank ? "    " : digitPair(b[1]) + digitPair(b[0]);
+  if (signedFormat(format)) text.insert(text.begin(), !blank && (b[3] & 0x80) ? '-' : ' ');
+  return text;
+}
+
+bool displayValue(int32_t format, const uint8_t b[4], double& out) {
+  if (format == 3) {
+    for (int i = 0; i < 4; i++) {
+      if (b[i] > 7) return false;
+    }
+    out = b[3] * 1000 + b[2] * 100 + b[1] * 10 + b[0];
+    return true;
+  }
+  if (b[0] == 0xFF || format == 12) return false;
+  uint32_t word = static_cast<uint32_t>(b[2]) | static_cast<uint32_t>(b[3]) << 8;
+  if (signedFormat(format)) {
+    out = (word & 0x8000) ? -static_cast<double>(word & 0x7FFF) : (word & 0x7FFF);
+  } else if (format == 10) { /* hours and minutes in the digit pairs only */
+    out = b[1] * 100 + b[0];
+  } else {
+    out = word;
+  }
+  return true;
+}
+
+}  // namespace tvxhost
