@@ -301,7 +301,7 @@ struct Claim {
   std::string name;
   std::string input;   /* the scenario line */
   int ph;
-  std::string digits;  /* as the card shows them, sign dropped */
+  std::string digits;  /* as the card shows them, with the sign of a signed format */
   unsigned word;
 };
 
@@ -324,7 +324,9 @@ std::vector<Claim> replayableClaims(const std::string& markdown) {
     c.name = m[1];
     c.ph = std::stoi(m[2]);
     c.input = m[5];
-    c.digits = m[7];
+    /* The signed formats give a display a place for the sign. */
+    int format = std::stoi(m[3]);
+    c.digits = format == 5 || format == 19 ? (m[6].length() ? "-" : " ") + m[7].str() : m[7].str();
     c.word = static_cast<unsigned>(std::stoul(m[8], nullptr, 0));
     claims.push_back(c);
     perNumber[c.ph]++;
