@@ -1,27 +1,16 @@
 /*
-** loader_posix.cpp: loader.h on POSIX systems, over dlopen.
+** loader_posix.cpp: loader.h on POSIX systems, over dlopen (the program's
+** folder and the joysticks: program_posix.cpp).
 */
 #include <dlfcn.h>
-#include <limits.h>
-#include <unistd.h>
 
 #include "emu/host/loader.h"
-#include "emu/host/winmm.h"
 
 namespace tvxhost {
 
 const char* const kModuleFileName = "TARVEX5.so";
 const char* const kCardBaseName = "EPICIO";
 const char* const kLibrarySuffix = ".so";
-
-std::string programFolder() {
-  char path[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return "";
-  std::string p(path, static_cast<size_t>(n));
-  size_t slash = p.find_last_of('/');
-  return slash == std::string::npos ? "" : p.substr(0, slash);
-}
 
 namespace {
 Library load(const std::string& path, int flags, std::string& error) {
@@ -46,16 +35,6 @@ void* librarySymbol(Library lib, const char* name) { return lib ? dlsym(lib, nam
 
 void unloadLibrary(Library lib) {
   if (lib) dlclose(lib);
-}
-
-/* WINMM.so is linked into the host program, so the module finds it. */
-JoystickControl joystickControl() {
-  JoystickControl c;
-  c.reset = WinmmReset;
-  c.setField = WinmmSetField;
-  c.setResult = WinmmSetResult;
-  c.callCount = WinmmCallCount;
-  return c;
 }
 
 }  // namespace tvxhost
