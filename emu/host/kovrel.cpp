@@ -243,6 +243,14 @@ KOVREL_API int32_t KovrelSetVariableText(uint32_t token, const char* text) {
   return 1;
 }
 
+KOVREL_API const char* KovrelVariableText(uint32_t token) {
+  if (token >= KOVREL_VARIABLES || gVariables[token].type != kTypeText) return nullptr;
+  for (const TextSlot& s : gTexts) {
+    if (s.token == token) return s.text;
+  }
+  return nullptr;
+}
+
 KOVREL_API void KovrelSetButtons(uint32_t joystick, uint32_t word) {
   if (joystick < 16) gButtons[joystick] = word;
 }

@@ -87,6 +87,9 @@ KOVREL_API int32_t KovrelSetVariable(uint32_t token, const uint8_t value[8]);
 ** (at most KOVREL_TEXT_LENGTH characters are kept).  Returns 0 when all
 ** KOVREL_TEXTS texts are in use by other variables. */
 KOVREL_API int32_t KovrelSetVariableText(uint32_t token, const char* text);
+/* The text of a text variable; null for any other variable.  A host whose
+** module has pointers of another size hands the text over itself. */
+KOVREL_API const char* KovrelVariableText(uint32_t token);
 
 /* Button words handed out by ExButtonCheck, and its result. */
 KOVREL_API void KovrelSetButtons(uint32_t joystick, uint32_t word);

@@ -81,6 +81,11 @@ TEST_F(HostLibraries, RefreshFillsTheValueOfKnownTokensAndZerosOthers) {
   uintptr_t address = 0;
   std::memcpy(&address, text.value(), sizeof address);
   EXPECT_STREQ(reinterpret_cast<const char*>(address), "ADF");
+  /* A host for a module of another pointer size hands the text over itself. */
+  EXPECT_STREQ(KovrelVariableText(19), "ADF");
+  for (uint32_t token : {23u, 24u, static_cast<uint32_t>(KOVREL_VARIABLES)}) {
+    EXPECT_EQ(KovrelVariableText(token), nullptr) << token;
+  }
 }
 
 TEST_F(HostLibraries, RegistrationRecordsTokensInCallOrder) {
