@@ -10,7 +10,7 @@ root=$(pwd)
 jobs=${JOBS:-2}
 
 scripts/deps.sh build-essential cmake pkg-config googletest libgtest-dev libgmock-dev \
-  libbenchmark-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 \
+  libbenchmark-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 libunicorn-dev \
   clang libclang-rt-14-dev chromium chromium-driver python3
 
 echo "== build (POSIX module, Windows DLLs, tools, tests)"

@@ -2,10 +2,14 @@
 # compare.sh: the same scenarios through the POSIX module and, under Wine,
 # through the 64-bit Windows DLL; the module must behave the same on both.
 #
-#   compare.sh POSIX_BIN WINDOWS_BIN SCENARIOS WORK
+#   compare.sh POSIX_BIN WINDOWS_BIN SCENARIOS WORK [win32]
 #
 # POSIX_BIN holds tarvex-host, TARVEX5.so and EPICIO.so; WINDOWS_BIN holds
-# tarvex-host.exe, TARVEX5.DLL and EPICIO.DLL.  Every SCENARIOS/*.txt runs
+# tarvex-host.exe, TARVEX5.DLL and EPICIO.DLL.  With "win32" the Windows
+# side is the 32-bit DLL of WINDOWS_BIN run by POSIX_BIN/tarvex-host-win32
+# in its emulated machine (emu/win32/), without Wine; that host sets
+# joysticks as the POSIX one does, so the demo runs whole on both sides
+# and the joystick count is compared.  Every SCENARIOS/*.txt runs
 # once on each side, in WORK/<name>/posix and WORK/<name>/windows, and so
 # does the built-in demo flight (WORK/demo).  For each run the module's log,
 # the card's trace and the host's report must be the same once what names
@@ -27,18 +31,23 @@
 # Wine runs in its own prefix, WORK/wineprefix (wine-start.sh).  Exit 77
 # (skipped) only when Wine cannot start at all.
 set -u
-posix_bin=$1 windows_bin=$2 scenarios=$3 work=$4
+posix_bin=$1 windows_bin=$2 scenarios=$3 work=$4 mode=${5:-wine}
 
 mkdir -p "$work"
 absolute() { (cd "$1" 2>/dev/null && pwd) || echo "$1"; }
 posix_bin=$(absolute "$posix_bin") windows_bin=$(absolute "$windows_bin")
 scenarios=$(absolute "$scenarios") work=$(absolute "$work")
 
-. "$(dirname "$0")/wine-start.sh"
-wine_start "$work"
+if [ "$mode" = win32 ]; then
+  windows_host=$posix_bin/tarvex-host-win32
+else
+  windows_host=$windows_bin/tarvex-host.exe
+  . "$(dirname "$0")/wine-start.sh"
+  wine_start "$work"
+fi
 
-for f in "$posix_bin/tarvex-host" "$posix_bin/EPICIO.so" "$windows_bin/tarvex-host.exe" \
-         "$windows_bin/EPICIO.DLL"; do
+for f in "$posix_bin/tarvex-host" "$posix_bin/EPICIO.so" "$windows_host" \
+         "$windows_bin/TARVEX5.DLL" "$windows_bin/EPICIO.DLL"; do
   [ -f "$f" ] || { echo "FAIL: $f not built"; exit 1; }
 done
 
@@ -51,9 +60,10 @@ normalise_log() {
 }
 
 normalise_report() {
+  if [ "$mode" = win32 ]; then joysticks='^$'; else joysticks='^Joystick readings: '; fi
   tr -d '\r' <"$1" | sed -E \
       -e 's/^(  (scenario|folder|module|log|card|trace) +).+$/\1<named file>/' \
-      -e '/^Joystick readings: /d'
+      -e "/$joysticks/d"
 }
 
 # ---- running -------------------------------------------------------------------
@@ -64,6 +74,9 @@ run_side() {
   shift 2
   if [ "$side" = posix ]; then
     (cd "$dir" && "$posix_bin/tarvex-host" --dir run "$@" </dev/null >report.txt 2>err.txt)
+  elif [ "$mode" = win32 ]; then
+    (cd "$dir" && "$windows_host" --module "$windows_bin/TARVEX5.DLL" --dir run "$@" \
+       </dev/null >report.txt 2>err.txt)
   else
     (cd "$dir" && "$wine" "$windows_bin/tarvex-host.exe" --dir run "$@" \
        </dev/null >report.txt 2>err.txt)
@@ -112,7 +125,7 @@ compare() {
 # The built-in demo: the Windows host runs it as it is; its axis and
 # joyerror lines do nothing there (the system's joysticks), so the POSIX
 # host runs it without them: on both the flaps lever's joystick is not
-# connected.
+# connected.  The 32-bit host sets joysticks: both run it whole.
 fresh "$work/demo/posix"
 fresh "$work/demo/windows"
 config_mark='; ---- built-in configuration ----'
@@ -124,7 +137,11 @@ fi
 sed -n "/^$config_mark\$/,\$p" "$work/demo/builtin.txt" | sed 1d >"$work/demo/posix/demo.cfg"
 sed "/^$config_mark\$/,\$d" "$work/demo/builtin.txt" |
   grep -Ev '^[[:space:]]*(axis|joyerror)[[:space:]]' >"$work/demo/posix/demo.txt"
-run_side posix "$work/demo/posix" --config demo.cfg demo.txt
+if [ "$mode" = win32 ]; then
+  run_side posix "$work/demo/posix"
+else
+  run_side posix "$work/demo/posix" --config demo.cfg demo.txt
+fi
 run_side windows "$work/demo/windows"
 compare demo
 
@@ -148,4 +165,8 @@ if [ "$failed" -ne 0 ]; then
   echo "FAIL: $failed of $((passed + failed)) runs differ between POSIX and Windows (files in $work)"
   exit 1
 fi
-echo "PASS: $passed runs the same on POSIX and under Wine"
+if [ "$mode" = win32 ]; then
+  echo "PASS: $passed runs the same on POSIX and through the 32-bit DLL"
+else
+  echo "PASS: $passed runs the same on POSIX and under Wine"
+fi
