@@ -268,6 +268,9 @@ void machineStart() {
   }
   uint64_t fpcw = kWindowsFpuControl;
   uc_reg_write(M.uc, UC_X86_REG_FPCW, &fpcw);
+  fpcw = 0;
+  uc_reg_read(M.uc, UC_X86_REG_FPCW, &fpcw);
+  if ((fpcw & 0xFFFF) != kWindowsFpuControl) fail("the x87 control word cannot be set");
 
   write32(kTebBase + kTebExceptionList, 0xFFFFFFFFu);
   write32(kTebBase + kTebStackBase, kStackBase + kStackSize);
