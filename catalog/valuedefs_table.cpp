@@ -24,6 +24,7 @@
 */
 #include "catalog/catalog.h"
 
+#include "catalog/formats.h"
 #include "catalog/rows.h"
 
 namespace tvx {
@@ -48,7 +49,7 @@ struct Row {
   constexpr operator ValueDef() const { return d; }
 };
 
-constexpr Row out(uint32_t tokenId, int32_t kind, int32_t epicNumber, int32_t format,
+constexpr Row out(uint32_t tokenId, int32_t kind, int32_t epicNumber, ValueFormat format,
                   uint32_t groups, int32_t scanPeriod, int32_t scanPhase) {
   Row r{};
   r.d.scanCount = scanPhase;
@@ -67,7 +68,7 @@ constexpr uint32_t kLogGroup = 0x1000000u;
 constexpr uint32_t kLogSmallGroup = 0x2000000u;
 
 constexpr Row logRow(uint32_t tokenId, int32_t scanPhase) {
-  return out(tokenId, kKindLog, 0, 0, kLogGroup, kLogPeriod, scanPhase);
+  return out(tokenId, kKindLog, 0, kFormatNone, kLogGroup, kLogPeriod, scanPhase);
 }
 
 /* The kind 5 rows: one for each token id from 356 to 861 in increasing
@@ -101,323 +102,323 @@ constexpr int32_t logSmallPhase(uint32_t tokenId) {
 
 constexpr ValueDef logSmallRow(int row) {
   uint32_t tokenId = logSmallToken(row);
-  return out(tokenId, kKindLogSmall, 0, 0, kLogSmallGroup, kLogPeriod, logSmallPhase(tokenId));
+  return out(tokenId, kKindLogSmall, 0, kFormatNone, kLogSmallGroup, kLogPeriod, logSmallPhase(tokenId));
 }
 
 }  // namespace
 
 constexpr ValueDef ValueDefTableOriginal[kValueDefCount + 1] = {
-  out(17, 2, 62, 104, 0x100, 0, 0), /* 0 ADF_500_HZ_TUNABLE */
-  out(87, 2, 200, 104, 0x100, 0, 0), /* 1 AIRCRAFT_AUTOPILOT_AVAILABLE */
-  out(88, 2, 202, 104, 0x100, 0, 0), /* 2 AIRCRAFT_FLAPS_AVAILABLE */
-  out(89, 2, 204, 104, 0x100, 0, 0), /* 3 AIRCRAFT_STALL_HORN_AVAILABLE */
-  out(90, 2, 206, 104, 0x100, 0, 0), /* 4 AIRCRAFT_ENGINE_MIXTURE_AVAILABLE */
-  out(91, 2, 208, 104, 0x100, 0, 0), /* 5 AIRCRAFT_CARB_HEAT_AVAILABLE */
-  out(92, 2, 210, 104, 0x100, 0, 0), /* 6 AIRCRAFT_SPOILER_AVAILABLE */
-  out(93, 2, 212, 104, 0x100, 0, 0), /* 7 AIRCRAFT_IS_TAIL_DRAGGER */
-  out(94, 2, 214, 104, 0x100, 0, 0), /* 8 AIRCRAFT_STROBES_AVAILABLE */
-  out(96, 2, 216, 104, 0x100, 0, 0), /* 9 AIRCRAFT_TOE_BRAKES_AVAILABLE */
-  out(97, 2, 218, 104, 0x100, 0, 0), /* 10 AIRCRAFT_NAV1_AVAILABLE */
-  out(98, 2, 220, 104, 0x100, 0, 0), /* 11 AIRCRAFT_NAV2_AVAILABLE */
-  out(99, 2, 222, 104, 0x100, 0, 0), /* 12 AIRCRAFT_NAV1_OBS_AVAILABLE */
-  out(100, 2, 224, 104, 0x100, 0, 0), /* 13 AIRCRAFT_NAV2_OBS_AVAILABLE */
-  out(101, 2, 226, 104, 0x100, 0, 0), /* 14 AIRCRAFT_VOR2_GAUGE_AVAILABLE */
-  out(102, 2, 228, 104, 0x100, 0, 0), /* 15 AIRCRAFT_GYRO_DRIFT_AVAILABLE */
-  out(121, 2, 230, 104, 0x100, 0, 0), /* 16 AUTOPILOT_ALTITUDE_MANUALLY_TUNABLE */
-  out(122, 2, 232, 104, 0x100, 0, 0), /* 17 AUTOPILOT_HEADING_MANUALLY_TUNABLE */
-  out(292, 1, 80, 4, 0x200, 0, 0).sharedSlot(34), /* 18 FUEL_TANK_LEFT_MAIN_CAPACITY */
-  out(294, -1, 80, 0, 0x200, 0, 0).sharedSlot(35), /* 19 FUEL_TANK_LEFT_AUX_CAPACITY */
-  out(296, -1, 80, 0, 0x200, 0, 0).sharedSlot(36), /* 20 FUEL_TANK_LEFT_TIP_CAPACITY */
-  out(290, 1, 81, 4, 0x200, 0, 0).sharedSlot(33), /* 21 FUEL_TANK_CENTER_CAPACITY */
-  out(298, 1, 82, 4, 0x200, 0, 0).sharedSlot(37), /* 22 FUEL_TANK_RIGHT_MAIN_CAPACITY */
-  out(300, -1, 82, 0, 0x200, 0, 0).sharedSlot(38), /* 23 FUEL_TANK_RIGHT_AUX_CAPACITY */
-  out(302, -1, 82, 0, 0x200, 0, 0).sharedSlot(39), /* 24 FUEL_TANK_RIGHT_TIP_CAPACITY */
-  out(103, 2, 18, 104, 0x21, 2, 0).vmcpName(0).hostOffset(0x04F0).hostMask(0x2003), /* 25 AUTOPILOT_ACTIVE */
-  out(354, 2, 14, 103, 0x1, 2, 1), /* 26 MARKER_BEACON_STATE */
-  out(106, 2, 22, 104, 0x21, 2, 0).vmcpName(7).hostOffset(0x04F0).hostMask(0x0080), /* 27 AUTOPILOT_HEADING_LOCK */
-  out(355, 2, 1, 101, 0x1, 2, 1), /* 28 CURRENT_DME */
-  out(108, 2, 20, 104, 0x21, 2, 0).vmcpName(3).hostOffset(0x04F0).hostMask(0x0008), /* 29 AUTOPILOT_ALTITUDE_LOCK */
-  out(105, 2, 24, 104, 0x21, 2, 1).vmcpName(5).hostOffset(0x04F0).hostMask(0x0020).sharedSlot(26), /* 30 AUTOPILOT_NAV1_LOCK */
-  out(871, 2, 124, 105, 0x21, 2, 0).vmcpName(23).hostOffset(0x0504).hostMask(0x000F).hostMatch(3), /* 31 OBI1_COURSE_OK */
-  out(872, 2, 126, 106, 0x21, 2, 1).vmcpName(21).hostOffset(0x0504).hostDiv(-4).hostMask(0x000F).hostMatch(1), /* 32 GS_INTERCEPT_OK */
-  out(873, 2, 128, 107, 0x21, 2, 0).vmcpName(22).hostOffset(0x0504).hostMask(0x000F).hostMatch(4), /* 33 LOC_INTERCEPT_OK */
-  out(874, 2, 130, 108, 0x21, 2, 1), /* 34 BC_INTERCEPT_OK */
-  out(61, 1, 10, 4, 0x4, 2, 0).limit(999), /* 35 AIRSPEED */
-  out(81, 1, 12, 6, 0xC, 2, 1).sharedSlot(17), /* 36 PLANE_HEADING_DEGREES_MAGNETIC */
-  out(79, 1, 13, 19, 0x10, 2, 0), /* 37 PLANE_BANK_DEGREES */
-  out(77, 1, 14, 19, 0x10, 2, 1), /* 38 PLANE_PITCH_DEGREES */
-  out(64, 1, 28, 4, 0x4, 5, 4).factor(10).divisor(2048).limit(999), /* 39 MACH */
-  out(65, 1, 11, 5, 0x4, 5, 0).factor(196.8504).divisor(256), /* 40 VERTICAL_SPEED */
-  out(45, 1, 47, 4, 0x400, 5, 2).sharedSlot(18).gate(-1), /* 41 VOR1_OBI */
-  out(74, 1, 27, 23, 0x4, 5, 0).sharedSlot(43), /* 42 ALT_FROM_BAROMETRIC_PRESSURE */
-  out(73, 1, 37, 23, 0xC, 5, 1).factor(3.28084).sharedSlot(2), /* 43 PLANE_ALTITUDE */
-  out(49, 1, 40, 20, 0x400, 5, 1), /* 44 VOR1_SIGNAL_STRENGTH */
-  out(25, 1, 29, 6, 0x402, 5, 1).factor(360).divisor(65536).sharedSlot(16).gate(-1), /* 45 NAV1_VOR_RADIAL */
-  out(31, 1, 6, 4, 0x401, 5, 1).factor(10).limit(999).sharedSlot(3).gate(-1), /* 46 DME1_DISTANCE */
-  out(32, 1, 7, 4, 0x401, 5, 1).limit(999).sharedSlot(4).gate(-1), /* 47 DME1_SPEED */
-  out(864, 1, 88, 15, 0x401, 5, 1).limit(99).gate(-1), /* 48 DME1_TIME */
-  out(58, 1, 41, 21, 0x400, 5, 2), /* 49 VOR2_SIGNAL_STRENGTH */
-  out(28, 1, 30, 6, 0x402, 5, 2).factor(360).divisor(65536).gate(-2), /* 50 NAV2_VOR_RADIAL */
-  out(35, 1, 8, 4, 0x401, 5, 2).factor(10).limit(3899).sharedSlot(5).gate(-2), /* 51 DME2_DISTANCE */
-  out(36, 1, 9, 4, 0x401, 5, 2).limit(999).sharedSlot(6).gate(-2), /* 52 DME2_SPEED */
-  out(865, 1, 89, 16, 0x401, 5, 2).limit(99).gate(-2), /* 53 DME2_TIME */
-  out(20, 1, 43, 22, 0x400, 5, 3), /* 54 ADF_SIGNAL_STRENGTH */
-  out(22, 1, 44, 6, 0x402, 5, 3).factor(360).divisor(65536).gate(-3), /* 55 ADF_CARD_RADIAL */
-  out(67, 2, 26, 104, 0x4, 5, 4), /* 56 STALL_WARNING */
-  out(68, 2, 28, 104, 0x4, 5, 0), /* 57 OVERSPEED_WARNING */
-  out(44, 2, 54, 104, 0x402, 5, 1).sharedSlot(21), /* 58 VOR1_GS_FLAG */
-  out(53, 2, 56, 104, 0x402, 5, 2), /* 59 VOR2_GS_FLAG */
-  out(154, 1, -1, 4, 0x11000, 10, 0).sharedSlot(8), /* 60 ENGINE1_RPM_SCALER */
-  out(189, 1, -1, 4, 0x11000, 10, 0).sharedSlot(10), /* 61 ENGINE2_RPM_SCALER */
-  out(224, 1, -1, 4, 0x11000, 10, 0).sharedSlot(12), /* 62 ENGINE3_RPM_SCALER */
-  out(259, 1, -1, 4, 0x11000, 10, 0).sharedSlot(14), /* 63 ENGINE4_RPM_SCALER */
-  out(332, 2, 6, 102, 0x1, 10, 0), /* 64 GEAR_POS_NOSE */
-  out(333, 2, 3, 102, 0x1, 10, 1), /* 65 GEAR_POS_LEFT */
-  out(334, 2, 9, 102, 0x1, 10, 2), /* 66 GEAR_POS_RIGHT */
-  out(23, 1, 1, 1, 0x401, 10, 3), /* 67 COM_FREQUENCY */
-  out(24, 1, 2, 1, 0x401, 10, 4), /* 68 NAV1_FREQUENCY */
-  out(27, 1, 3, 1, 0x401, 10, 5), /* 69 NAV2_FREQUENCY */
-  out(16, 1, 4, 2, 0x401, 10, 6), /* 70 ADF_FREQUENCY */
-  out(18, -1, 4, 0, 0x401, 10, 7), /* 71 ADF_EXTENDED_FREQUENCY */
-  out(38, 1, 5, 3, 0x1, 10, 8), /* 72 TRANSPONDER_CODE */
-  out(60, 2, 12, 104, 0x4, 10, 9), /* 73 AIRCRAFT_ON_GROUND */
-  out(104, 2, 30, 104, 0x2, 10, 0), /* 74 AUTOPILOT_WING_LEVELER */
-  out(110, 2, 32, 104, 0x2, 10, 1), /* 75 AUTOPILOT_ATTITUDE_HOLD */
-  out(124, 2, 34, 104, 0x4, 10, 2), /* 76 AUTOPILOT_TAKEOFF_POWER_ACTIVE */
-  out(324, 2, 36, 104, 0x4, 10, 3), /* 77 SPOILERS_ARMED */
-  out(111, 2, 38, 104, 0x2, 10, 4), /* 78 AUTOPILOT_GLIDESLOPE_HOLD */
-  out(112, 2, 40, 104, 0x22, 10, 5).vmcpName(4).hostOffset(0x04F0).hostMask(0x0010).sharedSlot(24), /* 79 AUTOPILOT_APROACH_HOLD */
-  out(113, 2, 42, 104, 0x2, 10, 6).sharedSlot(27), /* 80 AUTOPILOT_BACKCOURSE_HOLD */
-  out(114, 2, 44, 104, 0x4, 10, 7), /* 81 AUTOPILOT_YAW_DAMPER */
-  out(115, 2, 46, 104, 0x20, 10, 8).vmcpName(9).hostOffset(0x04F0).hostMask(0x0200), /* 82 AUTOPILOT_AIRSPEED_HOLD */
-  out(117, 2, 48, 104, 0x20, 10, 9).vmcpName(15).hostOffset(0x04F0).hostMask(0x8000), /* 83 AUTOPILOT_MACH_HOLD */
-  out(792, 2, 116, 104, 0x40000000, 10, 3), /* 84 FLIGHT_DIRECTOR_ACTIVE */
-  out(363, 2, 118, 104, 0x40000000, 10, 0), /* 85 MASTER_ALTERNATOR */
-  out(364, 2, 120, 104, 0x40000000, 10, 1), /* 86 MASTER_BATTERY */
-  out(740, 2, 122, 104, 0x40000000, 10, 2), /* 87 AVIONICS_MASTER_SWITCH */
-  out(0, 1, 69, 4, 0x20, 10, 0).vmcpName(24).hostOffset(0x0504).hostDiv(-8).hostMask(0x000F), /* 88 */
-  out(0, 1, 70, 4, 0x20, 10, 1).vmcpName(25).hostOffset(0x0504).hostMask(0x000F), /* 89 */
-  out(0, 1, 71, 4, 0x20, 10, 2).vmcpName(26).hostOffset(0x0504).hostDiv(-4).hostMask(0x000F), /* 90 */
-  out(0, 1, 72, 4, 0x20, 10, 3).vmcpName(27).hostOffset(0x0504).hostDiv(-12).hostMask(0x000F), /* 91 */
-  out(0, 1, 73, 4, 0x20, 10, 4).vmcpName(50).hostOffset(0x04F4), /* 92 */
-  out(0, 1, 74, 4, 0x20, 10, 5).vmcpName(51).hostOffset(0x04F6), /* 93 */
-  out(0, 1, 75, 4, 0x20, 10, 6).vmcpName(52).hostOffset(0x04F8), /* 94 */
-  out(0, 1, 152, 4, 0x20, 10, 7).vmcpName(58).hostOffset(0x0506), /* 95 */
-  out(0, 1, 153, 4, 0x20, 10, 8).vmcpName(59).hostOffset(0x0508), /* 96 */
-  out(0, 2, 132, 104, 0x20, 10, 0).vmcpName(6).hostOffset(0x04F0).hostMask(0x0040), /* 97 */
-  out(0, 2, 134, 104, 0x20, 10, 1).vmcpName(14).hostOffset(0x04F0).hostMask(0x4000), /* 98 */
-  out(0, 2, 136, 104, 0x20, 10, 2).vmcpName(8).hostOffset(0x04F0).hostMask(0x0100), /* 99 */
-  out(0, 2, 138, 104, 0x20, 10, 3).vmcpName(10).hostOffset(0x04F0).hostMask(0x0400), /* 100 */
-  out(0, 2, 140, 104, 0x20, 10, 4).vmcpName(12).hostOffset(0x04F0).hostMask(0x1000), /* 101 */
-  out(0, 2, 142, 104, 0x20, 10, 5).vmcpName(47).hostOffset(0x04F0).hostMask(0x0001), /* 102 */
-  out(0, 2, 144, 104, 0x20, 10, 6).vmcpName(48).hostOffset(0x04F0).hostMask(0x0002), /* 103 */
-  out(0, 2, 146, 104, 0x20, 10, 7).vmcpName(49).hostOffset(0x04F0).hostMask(0x2000), /* 104 */
-  out(119, 2, 50, 104, 0x20, 10, 0).vmcpName(2).hostOffset(0x04F0).hostMask(0x0004), /* 105 AUTOPILOT_VERTICAL_HOLD */
-  out(123, 2, 52, 104, 0x20, 10, 1).vmcpName(11).hostOffset(0x04F0).hostMask(0x0800), /* 106 AUTOPILOT_AUTO_THROTTLE_ARM */
-  out(107, 1, 15, 6, 0x20, 10, 2).vmcpName(17).hostOffset(0x04E2), /* 107 AUTOPILOT_HEADING_LOCK_DIR */
-  out(109, 1, 16, 23, 0x22, 10, 3).vmcpName(18).hostOffset(0x04E4).hostMul(100), /* 108 AUTOPILOT_ALTITUDE_LOCK_VAR */
-  out(116, 1, 17, 4, 0x20, 10, 4).limit(999).vmcpName(16).hostOffset(0x04E0), /* 109 AUTOPILOT_AIRSPEED_HOLD_VAR */
-  out(118, 1, 18, 4, 0x20, 10, 5).factor(100).limit(999).vmcpName(20).hostOffset(0x04E8), /* 110 AUTOPILOT_MACH_HOLD_VAR */
-  out(120, 1, 19, 5, 0x20, 10, 6).vmcpName(19).hostOffset(0x04E6), /* 111 AUTOPILOT_VERTICAL_HOLD_VAR */
-  out(71, 1, 32, 8, 0x8, 10, 7), /* 112 PLANE_LATITUDE */
-  out(72, 1, 33, 9, 0x8, 10, 8), /* 113 PLANE_LONGITUDE */
-  out(86, 1, 34, 6, 0x8, 10, 9), /* 114 PLANE_HEADING_DEGREES_TRUE */
-  out(348, 1, 26, 29, 0x40, 10, 0).divisor(16).sharedSlot(1), /* 115 BAROMETRIC_PRESSURE */
-  out(863, 1, 31, 7, 0x2, 10, 1), /* 116 PRESSURE_ALTITUDE */
-  out(2, 1, 38, 23, 0x8, 10, 2).factor(3.28084).divisor(256).sharedSlot(7), /* 117 GROUND_ALTITUDE */
-  out(866, 1, 90, 17, 0xC, 10, 5).factor(3.28084), /* 118 ALTITUDE_ABOVE_GROUND */
-  out(318, 1, 39, 23, 0x10, 10, 3), /* 119 ELEVATOR_TRIM_POS */
-  out(323, 2, 96, 11, 0x4, 10, 4), /* 120 PARKING_BRAKE_POS */
-  out(0, 2, 150, 104, 0x21, 10, 0).vmcpName(30).hostOffset(0x04FE).hostMask(0x0001), /* 121 */
-  out(0, 2, 152, 104, 0x21, 10, 1).vmcpName(31).hostOffset(0x04FE).hostMask(0x0002), /* 122 */
-  out(0, 2, 154, 104, 0x21, 10, 2).vmcpName(32).hostOffset(0x04FE).hostMask(0x0004), /* 123 */
-  out(0, 2, 156, 104, 0x21, 10, 3).vmcpName(33).hostOffset(0x04FE).hostMask(0x0008), /* 124 */
-  out(0, 2, 158, 104, 0x21, 10, 4).vmcpName(34).hostOffset(0x04FE).hostMask(0x0010), /* 125 */
-  out(0, 2, 160, 104, 0x21, 10, 5).vmcpName(35).hostOffset(0x04FE).hostMask(0x0020), /* 126 */
-  out(0, 2, 162, 104, 0x21, 10, 6).vmcpName(36).hostOffset(0x04FE).hostMask(0x0040), /* 127 */
-  out(0, 2, 164, 104, 0x21, 10, 7).vmcpName(37).hostOffset(0x04FE).hostMask(0x0080), /* 128 */
-  out(0, 2, 166, 104, 0x21, 10, 8).vmcpName(38).hostOffset(0x04FE).hostMask(0x0100), /* 129 */
-  out(0, 2, 168, 104, 0x21, 10, 9).vmcpName(39).hostOffset(0x04FE).hostMask(0x0200), /* 130 */
-  out(0, 2, 170, 104, 0x21, 10, 0).vmcpName(40).hostOffset(0x04FE).hostMask(0x0400), /* 131 */
-  out(0, 2, 172, 104, 0x21, 10, 1).vmcpName(41).hostOffset(0x04FE).hostMask(0x0800), /* 132 */
-  out(0, 2, 174, 104, 0x21, 10, 2).vmcpName(42).hostOffset(0x04FE).hostMask(0x1000), /* 133 */
-  out(0, 2, 176, 104, 0x21, 10, 3).vmcpName(43).hostOffset(0x04FE).hostMask(0x2000), /* 134 */
-  out(0, 2, 178, 104, 0x21, 10, 4).vmcpName(44).hostOffset(0x04FE).hostMask(0x4000), /* 135 */
-  out(0, 2, 180, 104, 0x21, 10, 5).vmcpName(45).hostOffset(0x04FE).hostMask(0x8000), /* 136 */
-  out(0, 2, 182, 104, 0x21, 10, 6).vmcpName(53).hostOffset(0x052C).hostMask(0x0001), /* 137 */
-  out(0, 2, 184, 104, 0x21, 10, 7).vmcpName(54).hostOffset(0x052C).hostMask(0x0002), /* 138 */
-  out(0, 2, 186, 104, 0x21, 10, 8).vmcpName(55).hostOffset(0x052C).hostMask(0x0004), /* 139 */
-  out(0, 2, 188, 104, 0x21, 10, 9).vmcpName(56).hostOffset(0x052C).hostMask(0x0008), /* 140 */
-  out(351, 1, 68, 5, 0x40000000, 20, 19).divisor(6.38), /* 141 G_FORCE */
-  out(341, 1, 23, 5, 0x40, 20, 0), /* 142 AMBIENT_TEMP_DEGREES_C */
-  out(342, 1, 25, 4, 0x40, 20, 1).divisor(16), /* 143 AMBIENT_PRES_MBAR */
-  out(343, 1, 35, 4, 0x48, 20, 2).factor(-2).limit(999), /* 144 AMBIENT_WIND_VEL */
-  out(344, 1, 36, 6, 0x48, 20, 3), /* 145 AMBIENT_WIND_DIR */
-  out(350, 1, 24, 5, 0x44, 20, 4).factor(256), /* 146 TOTAL_AIR_TEMP */
-  out(303, 1, 20, 4, 0x204, 20, 5).sharedSlot(42), /* 147 FUEL_QUANTITY_RIGHT */
-  out(304, 1, 21, 4, 0x204, 20, 6).sharedSlot(41), /* 148 FUEL_QUANTITY_LEFT */
-  out(305, 1, 22, 4, 0x204, 20, 7).sharedSlot(40), /* 149 FUEL_QUANTITY_CENTER */
-  out(877, 1, 93, 24, 0x200, 20, 6), /* 150 FUEL_TANK_CENTER_PERCENT */
-  out(875, 1, 91, 25, 0x200, 20, 7), /* 151 FUEL_TANK_LEFT_PERCENT */
-  out(876, 1, 95, 26, 0x200, 20, 10), /* 152 FUEL_TANK_RIGHT_PERCENT */
-  out(878, 1, 92, 27, 0x200, 20, 13), /* 153 FUEL_TANK_LEFTCEN_PERCENT */
-  out(879, 1, 94, 28, 0x200, 20, 14), /* 154 FUEL_TANK_RIGHTCEN_PERCENT */
-  out(349, 1, 79, 23, 0x10, 20, 8), /* 155 ANGLE_OF_ATTACK_INDICATOR */
-  out(270, 1, 85, 4, 0x80, 20, 9).factor(800).divisor(32768), /* 156 OIL_QUANTITY_TOTAL */
-  out(352, 1, 86, 4, 0x80, 20, 10).factor(100).divisor(65536), /* 157 CHARGING_AMPS */
-  out(353, 1, 87, 4, 0x80, 20, 11).factor(100), /* 158 SUCTION_PRESSURE */
-  out(136, 1, 100, 4, 0x1000, 20, 12).factor(100).divisor(16384).substituteOffset(0x0896), /* 159 ENGINE1_N1_RPM */
-  out(135, 1, -1, 4, 0x0, 20, 17).sharedSlot(9).substituteOffset(0x0898), /* 160 ENGINE1_N2_RPM */
-  out(867, 1, 100, 18, 0x10000, 20, 17).gate(7), /* 161 ENGINE1_RPM */
-  out(135, 1, 101, 4, 0x1000, 20, 14).factor(100).divisor(16384).substituteOffset(0x0898), /* 162 ENGINE1_N2_RPM */
-  out(146, 1, 101, 4, 0x10000, 20, 15), /* 163 ENGINE1_CHT */
-  out(138, 1, 102, 4, 0x1000, 20, 16).vmcpName(kNoVmcpName).hostOffset(0x006C).hostMask(0x0060), /* 164 ENGINE1_FF_PPH */
-  out(137, 1, 102, 4, 0x10000, 20, 19), /* 165 ENGINE1_FF_GPH */
-  out(142, 1, 103, 4, 0x1000, 20, 18).factor(640).divisor(65536).vmcpName(kNoVmcpName).hostOffset(0x006C).hostMul(100).hostMask(0x0030), /* 166 ENGINE1_PRESSURE_RATIO */
-  out(152, 1, 103, 4, 0x10000, 20, 13).factor(6400).divisor(65536), /* 167 ENGINE1_MANIFOLD_PRESSURE */
-  out(144, 1, 104, 4, 0x11000, 20, 0).factor(860).divisor(16384).vmcpName(kNoVmcpName).hostOffset(0x006C).hostMul(5).hostMask(0x006C), /* 168 ENGINE1_EGT */
-  out(148, 1, 105, 4, 0x11000, 20, 1).factor(5500).divisor(16384), /* 169 ENGINE1_OIL_PRESSURE */
-  out(149, 1, 106, 4, 0x11000, 20, 2).factor(100).divisor(16384), /* 170 ENGINE1_OIL_QUANTITY */
-  out(171, 1, 114, 4, 0x2000, 20, 3).factor(100).divisor(16384).substituteOffset(0x092E), /* 171 ENGINE2_N1_RPM */
-  out(170, 1, -1, 4, 0x0, 20, 8).sharedSlot(11).substituteOffset(0x0930), /* 172 ENGINE2_N2_RPM */
-  out(868, 1, 114, 18, 0x20000, 20, 8).gate(9), /* 173 ENGINE2_RPM */
-  out(170, 1, 115, 4, 0x2000, 20, 5).factor(100).divisor(16384).substituteOffset(0x0930), /* 174 ENGINE2_N2_RPM */
-  out(181, 1, 115, 4, 0x20000, 20, 6), /* 175 ENGINE2_CHT */
-  out(173, 1, 116, 4, 0x2000, 20, 7).vmcpName(kNoVmcpName).hostOffset(0x0070).hostMask(0x0060), /* 176 ENGINE2_FF_PPH */
-  out(172, 1, 116, 4, 0x20000, 20, 10), /* 177 ENGINE2_FF_GPH */
-  out(177, 1, 117, 4, 0x2000, 20, 9).factor(640).divisor(65536).vmcpName(kNoVmcpName).hostOffset(0x0070).hostMul(100).hostMask(0x0030), /* 178 ENGINE2_PRESSURE_RATIO */
-  out(187, 1, 117, 4, 0x20000, 20, 4).factor(6400).divisor(65536), /* 179 ENGINE2_MANIFOLD_PRESSURE */
-  out(179, 1, 118, 4, 0x22000, 20, 11).factor(860).divisor(16384).vmcpName(kNoVmcpName).hostOffset(0x0070).hostMul(5).hostMask(0x006C), /* 180 ENGINE2_EGT */
-  out(183, 1, 119, 4, 0x22000, 20, 12).factor(5500).divisor(16384), /* 181 ENGINE2_OIL_PRESSURE */
-  out(184, 1, 120, 4, 0x22000, 20, 13).factor(100).divisor(16384), /* 182 ENGINE2_OIL_QUANTITY */
-  out(206, 1, 107, 4, 0x4000, 20, 14).factor(100).divisor(16384).substituteOffset(0x09C6), /* 183 ENGINE3_N1_RPM */
-  out(205, 1, -1, 4, 0x0, 20, 19).sharedSlot(13).substituteOffset(0x09C8), /* 184 ENGINE3_N2_RPM */
-  out(869, 1, 107, 18, 0x40000, 20, 19).gate(11), /* 185 ENGINE3_RPM */
-  out(205, 1, 108, 4, 0x4000, 20, 16).factor(100).divisor(16384).substituteOffset(0x09C8), /* 186 ENGINE3_N2_RPM */
-  out(216, 1, 108, 4, 0x40000, 20, 17), /* 187 ENGINE3_CHT */
-  out(208, 1, 109, 4, 0x4000, 20, 18).vmcpName(kNoVmcpName).hostOffset(0x0074).hostMask(0x0060), /* 188 ENGINE3_FF_PPH */
-  out(207, 1, 109, 4, 0x40000, 20, 1), /* 189 ENGINE3_FF_GPH */
-  out(212, 1, 110, 4, 0x4000, 20, 0).factor(640).divisor(65536).vmcpName(kNoVmcpName).hostOffset(0x0074).hostMul(100).hostMask(0x0030), /* 190 ENGINE3_PRESSURE_RATIO */
-  out(222, 1, 110, 4, 0x40000, 20, 15).factor(6400).divisor(65536), /* 191 ENGINE3_MANIFOLD_PRESSURE */
-  out(214, 1, 111, 4, 0x44000, 20, 2).factor(860).divisor(16384).vmcpName(kNoVmcpName).hostOffset(0x0074).hostMul(5).hostMask(0x006C), /* 192 ENGINE3_EGT */
-  out(218, 1, 112, 4, 0x44000, 20, 3).factor(5500).divisor(16384), /* 193 ENGINE3_OIL_PRESSURE */
-  out(219, 1, 113, 4, 0x44000, 20, 4).factor(100).divisor(16384), /* 194 ENGINE3_OIL_QUANTITY */
-  out(241, 1, 121, 4, 0x8000, 20, 5).factor(100).divisor(16384).substituteOffset(0x0A5E), /* 195 ENGINE4_N1_RPM */
-  out(240, 1, -1, 4, 0x0, 20, 10).sharedSlot(15).substituteOffset(0x0A60), /* 196 ENGINE4_N2_RPM */
-  out(870, 1, 121, 18, 0x80000, 20, 10).gate(13), /* 197 ENGINE4_RPM */
-  out(240, 1, 122, 4, 0x8000, 20, 7).factor(100).divisor(16384).substituteOffset(0x0A60), /* 198 ENGINE4_N2_RPM */
-  out(251, 1, 122, 4, 0x80000, 20, 8), /* 199 ENGINE4_CHT */
-  out(243, 1, 123, 4, 0x8000, 20, 9).vmcpName(kNoVmcpName).hostOffset(0x0078).hostMask(0x0060), /* 200 ENGINE4_FF_PPH */
-  out(242, 1, 123, 4, 0x80000, 20, 12), /* 201 ENGINE4_FF_GPH */
-  out(247, 1, 124, 4, 0x8000, 20, 11).factor(640).divisor(65536).vmcpName(kNoVmcpName).hostOffset(0x0078).hostMul(100).hostMask(0x0030), /* 202 ENGINE4_PRESSURE_RATIO */
-  out(257, 1, 124, 4, 0x80000, 20, 6).factor(6400).divisor(65536), /* 203 ENGINE4_MANIFOLD_PRESSURE */
-  out(249, 1, 125, 4, 0x88000, 20, 13).factor(860).divisor(16384).vmcpName(kNoVmcpName).hostOffset(0x0078).hostMul(5).hostMask(0x006C), /* 204 ENGINE4_EGT */
-  out(253, 1, 126, 4, 0x88000, 20, 14).factor(5500).divisor(16384), /* 205 ENGINE4_OIL_PRESSURE */
-  out(254, 1, 127, 4, 0x88000, 20, 15).factor(100).divisor(16384), /* 206 ENGINE4_OIL_QUANTITY */
-  out(39, 1, 64, 4, 0x40000000, 20, 3), /* 207 ADF_NEEDLE */
-  out(40, 1, 65, 4, 0x40000000, 20, 4).sharedSlot(20).gate(-1), /* 208 VOR1_NEEDLE */
-  out(41, 1, 66, 4, 0x40000000, 20, 5).sharedSlot(22), /* 209 VOR1_GS_NEEDLE */
-  out(50, 1, 67, 4, 0x40000000, 20, 6), /* 210 VOR2_NEEDLE */
-  out(128, 1, 129, 4, 0x40000000, 20, 7), /* 211 ENGINE1_THROTTLE_LEVER_POS */
-  out(163, 1, 130, 4, 0x40000000, 20, 8), /* 212 ENGINE2_THROTTLE_LEVER_POS */
-  out(198, 1, 131, 4, 0x40000000, 20, 9), /* 213 ENGINE3_THROTTLE_LEVER_POS */
-  out(233, 1, 132, 4, 0x40000000, 20, 10), /* 214 ENGINE4_THROTTLE_LEVER_POS */
-  out(129, 1, 133, 4, 0x40000000, 20, 11), /* 215 ENGINE1_PROPELLER_LEVER_POS */
-  out(164, 1, 134, 4, 0x40000000, 20, 12), /* 216 ENGINE2_PROPELLER_LEVER_POS */
-  out(199, 1, 135, 4, 0x40000000, 20, 13), /* 217 ENGINE3_PROPELLER_LEVER_POS */
-  out(234, 1, 136, 4, 0x40000000, 20, 14), /* 218 ENGINE4_PROPELLER_LEVER_POS */
-  out(130, 1, 137, 4, 0x40000000, 20, 15), /* 219 ENGINE1_MIXTURE_LEVER_POS */
-  out(165, 1, 138, 4, 0x40000000, 20, 16), /* 220 ENGINE2_MIXTURE_LEVER_POS */
-  out(200, 1, 139, 4, 0x40000000, 20, 17), /* 221 ENGINE3_MIXTURE_LEVER_POS */
-  out(235, 1, 140, 4, 0x40000000, 20, 18), /* 222 ENGINE4_MIXTURE_LEVER_POS */
-  out(132, 1, 141, 4, 0x40000000, 20, 19), /* 223 ENGINE1_STARTER_SWITCH_POS */
-  out(167, 1, 142, 4, 0x40000000, 20, 1), /* 224 ENGINE2_STARTER_SWITCH_POS */
-  out(202, 1, 143, 4, 0x40000000, 20, 2), /* 225 ENGINE3_STARTER_SWITCH_POS */
-  out(237, 1, 144, 4, 0x40000000, 20, 3), /* 226 ENGINE4_STARTER_SWITCH_POS */
-  out(329, 1, 145, 23, 0x40000000, 20, 1), /* 227 FLAPS_POS_LEFT */
-  out(330, 1, 146, 23, 0x40000000, 20, 2), /* 228 FLAPS_POS_RIGHT */
-  out(313, 1, 147, 23, 0x40000000, 20, 3), /* 229 AILERON_POS */
-  out(316, 1, 148, 23, 0x40000000, 20, 4), /* 230 RUDDER_POS */
-  out(317, 1, 149, 23, 0x40000000, 20, 5), /* 231 ELEVATOR_POS */
-  out(785, 1, 150, 23, 0x40000000, 20, 6), /* 232 AILERON_TRIM */
-  out(787, 1, 151, 23, 0x40000000, 20, 7), /* 233 RUDDER_TRIM */
-  out(6, 1, 78, 10, 0x8, 30, 0), /* 234 ZULU_HOUR */
-  out(7, -1, 78, 0, 0x8, 30, 0), /* 235 ZULU_MINUTE */
-  out(147, 1, 107, 4, 0x500000, 30, 1).factor(140).divisor(16384), /* 236 ENGINE1_OIL_TEMPERATURE */
-  out(157, 1, 108, 4, 0x500000, 30, 2).divisor(16384), /* 237 ENGINE1_FUEL_PRESSURE */
-  out(158, 1, 109, 4, 0x500000, 30, 3).divisor(16384), /* 238 ENGINE1_ELECTRICAL_LOAD */
-  out(155, 1, 110, 4, 0x100000, 30, 4).divisor(16384), /* 239 ENGINE1_TURBINE_TEMPERATURE */
-  out(156, 1, 110, 4, 0x400000, 30, 5).factor(100).divisor(16384), /* 240 ENGINE1_TORQUE_PERCENT */
-  out(150, 1, 111, 4, 0x100000, 30, 6).factor(400).divisor(16384), /* 241 ENGINE1_HYDRAULIC_PRESSURE */
-  out(161, 1, 111, 4, 0x400000, 30, 7).factor(16384).divisor(100), /* 242 ENGINE1_ROTOR_RPM */
-  out(151, 1, 112, 4, 0x100000, 30, 8).factor(100).divisor(16384), /* 243 ENGINE1_HYDRAULIC_QUANTITY */
-  out(140, 1, 112, 4, 0x400000, 30, 9), /* 244 ENGINE1_TORQUE */
-  out(153, 1, 113, 4, 0x500000, 30, 10).vmcpName(kNoVmcpName).hostOffset(0x006C).hostMul(16384).hostDiv(5).hostMask(0x0084), /* 245 ENGINE1_ENGINE_VIBRATION */
-  out(182, 1, 121, 4, 0xA00000, 30, 11).factor(140).divisor(16384), /* 246 ENGINE2_OIL_TEMPERATURE */
-  out(192, 1, 122, 4, 0xA00000, 30, 12).divisor(16384), /* 247 ENGINE2_FUEL_PRESSURE */
-  out(193, 1, 123, 4, 0xA00000, 30, 13).divisor(16384), /* 248 ENGINE2_ELECTRICAL_LOAD */
-  out(190, 1, 124, 4, 0x200000, 30, 14).divisor(16384), /* 249 ENGINE2_TURBINE_TEMPERATURE */
-  out(191, 1, 124, 4, 0x800000, 30, 15).factor(100).divisor(16384), /* 250 ENGINE2_TORQUE_PERCENT */
-  out(185, 1, 125, 4, 0x200000, 30, 16).factor(400).divisor(16384), /* 251 ENGINE2_HYDRAULIC_PRESSURE */
-  out(196, 1, 125, 4, 0x800000, 30, 17).factor(16384).divisor(100), /* 252 ENGINE2_ROTOR_RPM */
-  out(186, 1, 126, 4, 0x200000, 30, 18).factor(100).divisor(16384), /* 253 ENGINE2_HYDRAULIC_QUANTITY */
-  out(175, 1, 126, 4, 0x800000, 30, 19), /* 254 ENGINE2_TORQUE */
-  out(188, 1, 127, 4, 0xA00000, 30, 20).vmcpName(kNoVmcpName).hostOffset(0x0070).hostMul(16384).hostDiv(5).hostMask(0x0084), /* 255 ENGINE2_ENGINE_VIBRATION */
-  out(133, 2, 72, 104, 0x10000, 30, 21), /* 256 ENGINE1_MAGNETO_LEFT */
-  out(134, 2, 74, 104, 0x10000, 30, 22), /* 257 ENGINE1_MAGNETO_RIGHT */
-  out(141, 2, 76, 104, 0x11000, 30, 23), /* 258 ENGINE1_ANTI_ICE_SWITCH */
-  out(168, 2, 78, 104, 0x20000, 30, 24), /* 259 ENGINE2_MAGNETO_LEFT */
-  out(169, 2, 80, 104, 0x20000, 30, 25), /* 260 ENGINE2_MAGNETO_RIGHT */
-  out(176, 2, 82, 104, 0x22000, 30, 26), /* 261 ENGINE2_ANTI_ICE_SWITCH */
-  out(203, 2, 84, 104, 0x40000, 30, 27), /* 262 ENGINE3_MAGNETO_LEFT */
-  out(204, 2, 86, 104, 0x40000, 30, 28), /* 263 ENGINE3_MAGNETO_RIGHT */
-  out(211, 2, 88, 104, 0x44000, 30, 29), /* 264 ENGINE3_ANTI_ICE_SWITCH */
-  out(238, 2, 90, 104, 0x80000, 30, 0), /* 265 ENGINE4_MAGNETO_LEFT */
-  out(239, 2, 92, 104, 0x80000, 30, 1), /* 266 ENGINE4_MAGNETO_RIGHT */
-  out(246, 2, 94, 104, 0x88000, 30, 2), /* 267 ENGINE4_ANTI_ICE_SWITCH */
-  out(10, 2, 58, 104, 0x80, 30, 3), /* 268 PANEL_LIGHTS */
-  out(11, 2, 60, 104, 0x80, 30, 4), /* 269 STROBE_LIGHTS */
-  out(13, 2, 64, 104, 0x80, 30, 6), /* 270 PITOT_HEAT */
-  out(14, 2, 66, 104, 0x80, 30, 7), /* 271 LANDING_LIGHTS */
-  out(30, 2, 68, 104, 0x80, 30, 8), /* 272 DME1_DISPLAY_TYPE */
-  out(34, 2, 70, 104, 0x80, 30, 9), /* 273 DME2_DISPLAY_TYPE */
-  out(131, 2, 234, 104, 0x11000, 30, 28), /* 274 ENGINE1_COMBUSTION */
-  out(166, 2, 236, 104, 0x22000, 30, 29), /* 275 ENGINE2_COMBUSTION */
-  out(201, 2, 238, 104, 0x44000, 30, 0), /* 276 ENGINE3_COMBUSTION */
-  out(236, 2, 240, 104, 0x88000, 30, 1), /* 277 ENGINE4_COMBUSTION */
-  out(59, 1, 42, 6, 0x400, 30, 11), /* 278 VOR2_BEARING_DEGREES */
-  out(21, 2, 242, 104, 0x400, 30, 13), /* 279 ADF_MORSE_IDENT */
-  out(26, 2, 244, 104, 0x400, 30, 15), /* 280 NAV1_MORSE_IDENT */
-  out(29, 2, 246, 104, 0x400, 30, 16), /* 281 NAV2_MORSE_IDENT */
-  out(33, 2, 248, 104, 0x400, 30, 17), /* 282 DME1_MORSE_IDENT */
-  out(37, 2, 250, 104, 0x400, 30, 18), /* 283 DME2_MORSE_IDENT */
-  out(42, 1, 45, 14, 0x400, 30, 22).sharedSlot(23), /* 284 VOR1_BACK_COURSE_FLAGS */
-  out(43, 1, 46, 13, 0x400, 30, 23), /* 285 VOR1_TF_FLAG */
-  out(51, 1, 48, 14, 0x400, 30, 26), /* 286 VOR2_BACK_COURSE_FLAGS */
-  out(52, 1, 49, 13, 0x400, 30, 27), /* 287 VOR2_TF_FLAG */
-  out(54, 1, 50, 4, 0x400, 30, 28), /* 288 VOR2_OBI */
-  out(62, 1, 51, 23, 0x80, 30, 29), /* 289 AIRSPEED_TRUE_CALIBRATE */
-  out(63, 1, 52, 4, 0x80, 30, 0).divisor(128), /* 290 BARBER_POLE_ASPD */
-  out(66, 1, 53, 4, 0x100, 30, 1).factor(10).divisor(2048).limit(999), /* 291 MACH_MAX_OPERATE */
-  out(69, 1, 54, 4, 0x80, 30, 2), /* 292 TURN_COORDINATOR_BALL_POS */
-  out(75, 1, 55, 4, 0x80, 30, 3), /* 293 KOHLSMAN_SETTING_MB */
-  out(76, 1, 76, 4, 0x80, 30, 3).factor(100), /* 294 KOHLSMAN_SETTING_HG */
-  out(78, 1, 56, 19, 0x80, 30, 4), /* 295 ATTITUDE_INDICATOR_PITCH_DEGREES */
-  out(80, 1, 57, 19, 0x80, 30, 5), /* 296 ATTITUDE_INDICATOR_BANK_DEGREES */
-  out(82, 1, 58, 23, 0x8, 30, 6).factor(100), /* 297 MAGNETIC_VAR */
-  out(83, 1, 59, 6, 0x80, 30, 7), /* 298 WHISKEY_COMPASS_DEGREES */
-  out(84, 1, 60, 6, 0x80, 30, 8), /* 299 PLANE_HEADING_DEGREES_GYRO */
-  out(19, 1, 61, 12, 0x408, 30, 9), /* 300 ADF_IDENTITY */
-  out(47, 1, 62, 12, 0x408, 30, 10), /* 301 VOR1_IDENTITY */
-  out(56, 1, 63, 12, 0x408, 30, 11), /* 302 VOR2_IDENTITY */
-  out(307, 1, 83, 13, 0x200, 30, 15), /* 303 FUEL_TANK_SELECTOR */
-  out(308, 1, 84, 13, 0x200, 30, 16), /* 304 CROSS_FEED_SELECTOR */
-  out(336, 1, 77, 4, 0x40000000, 30, 27), /* 305 SIM_SPEED */
-  out(0, 4, 0, 0, 0x4000000, 30, 1).vmcpName(1).hostOffset(0x04F0), /* 306 */
-  out(0, 4, 0, 0, 0x4000000, 30, 2).vmcpName(46).hostOffset(0x04FE), /* 307 */
-  out(0, 4, 0, 0, 0x4000000, 30, 3).vmcpName(57).hostOffset(0x052C), /* 308 */
-  out(0, 4, 0, 0, 0x4000000, 30, 12).vmcpName(29).hostOffset(0x0504), /* 309 */
-  out(0, 4, 0, 0, 0x4000000, 30, 11).vmcpName(28).hostOffset(0x0500), /* 310 */
+  out(17, 2, 62, kFormatQpFlag, 0x100, 0, 0), /* 0 ADF_500_HZ_TUNABLE */
+  out(87, 2, 200, kFormatQpFlag, 0x100, 0, 0), /* 1 AIRCRAFT_AUTOPILOT_AVAILABLE */
+  out(88, 2, 202, kFormatQpFlag, 0x100, 0, 0), /* 2 AIRCRAFT_FLAPS_AVAILABLE */
+  out(89, 2, 204, kFormatQpFlag, 0x100, 0, 0), /* 3 AIRCRAFT_STALL_HORN_AVAILABLE */
+  out(90, 2, 206, kFormatQpFlag, 0x100, 0, 0), /* 4 AIRCRAFT_ENGINE_MIXTURE_AVAILABLE */
+  out(91, 2, 208, kFormatQpFlag, 0x100, 0, 0), /* 5 AIRCRAFT_CARB_HEAT_AVAILABLE */
+  out(92, 2, 210, kFormatQpFlag, 0x100, 0, 0), /* 6 AIRCRAFT_SPOILER_AVAILABLE */
+  out(93, 2, 212, kFormatQpFlag, 0x100, 0, 0), /* 7 AIRCRAFT_IS_TAIL_DRAGGER */
+  out(94, 2, 214, kFormatQpFlag, 0x100, 0, 0), /* 8 AIRCRAFT_STROBES_AVAILABLE */
+  out(96, 2, 216, kFormatQpFlag, 0x100, 0, 0), /* 9 AIRCRAFT_TOE_BRAKES_AVAILABLE */
+  out(97, 2, 218, kFormatQpFlag, 0x100, 0, 0), /* 10 AIRCRAFT_NAV1_AVAILABLE */
+  out(98, 2, 220, kFormatQpFlag, 0x100, 0, 0), /* 11 AIRCRAFT_NAV2_AVAILABLE */
+  out(99, 2, 222, kFormatQpFlag, 0x100, 0, 0), /* 12 AIRCRAFT_NAV1_OBS_AVAILABLE */
+  out(100, 2, 224, kFormatQpFlag, 0x100, 0, 0), /* 13 AIRCRAFT_NAV2_OBS_AVAILABLE */
+  out(101, 2, 226, kFormatQpFlag, 0x100, 0, 0), /* 14 AIRCRAFT_VOR2_GAUGE_AVAILABLE */
+  out(102, 2, 228, kFormatQpFlag, 0x100, 0, 0), /* 15 AIRCRAFT_GYRO_DRIFT_AVAILABLE */
+  out(121, 2, 230, kFormatQpFlag, 0x100, 0, 0), /* 16 AUTOPILOT_ALTITUDE_MANUALLY_TUNABLE */
+  out(122, 2, 232, kFormatQpFlag, 0x100, 0, 0), /* 17 AUTOPILOT_HEADING_MANUALLY_TUNABLE */
+  out(292, 1, 80, kFormatNumber, 0x200, 0, 0).sharedSlot(34), /* 18 FUEL_TANK_LEFT_MAIN_CAPACITY */
+  out(294, -1, 80, kFormatNone, 0x200, 0, 0).sharedSlot(35), /* 19 FUEL_TANK_LEFT_AUX_CAPACITY */
+  out(296, -1, 80, kFormatNone, 0x200, 0, 0).sharedSlot(36), /* 20 FUEL_TANK_LEFT_TIP_CAPACITY */
+  out(290, 1, 81, kFormatNumber, 0x200, 0, 0).sharedSlot(33), /* 21 FUEL_TANK_CENTER_CAPACITY */
+  out(298, 1, 82, kFormatNumber, 0x200, 0, 0).sharedSlot(37), /* 22 FUEL_TANK_RIGHT_MAIN_CAPACITY */
+  out(300, -1, 82, kFormatNone, 0x200, 0, 0).sharedSlot(38), /* 23 FUEL_TANK_RIGHT_AUX_CAPACITY */
+  out(302, -1, 82, kFormatNone, 0x200, 0, 0).sharedSlot(39), /* 24 FUEL_TANK_RIGHT_TIP_CAPACITY */
+  out(103, 2, 18, kFormatQpFlag, 0x21, 2, 0).vmcpName(0).hostOffset(0x04F0).hostMask(0x2003), /* 25 AUTOPILOT_ACTIVE */
+  out(354, 2, 14, kFormatQpCount, 0x1, 2, 1), /* 26 MARKER_BEACON_STATE */
+  out(106, 2, 22, kFormatQpFlag, 0x21, 2, 0).vmcpName(7).hostOffset(0x04F0).hostMask(0x0080), /* 27 AUTOPILOT_HEADING_LOCK */
+  out(355, 2, 1, kFormatQpIsTwo, 0x1, 2, 1), /* 28 CURRENT_DME */
+  out(108, 2, 20, kFormatQpFlag, 0x21, 2, 0).vmcpName(3).hostOffset(0x04F0).hostMask(0x0008), /* 29 AUTOPILOT_ALTITUDE_LOCK */
+  out(105, 2, 24, kFormatQpFlag, 0x21, 2, 1).vmcpName(5).hostOffset(0x04F0).hostMask(0x0020).sharedSlot(26), /* 30 AUTOPILOT_NAV1_LOCK */
+  out(871, 2, 124, kFormatObiCourseOk, 0x21, 2, 0).vmcpName(23).hostOffset(0x0504).hostMask(0x000F).hostMatch(3), /* 31 OBI1_COURSE_OK */
+  out(872, 2, 126, kFormatGsInterceptOk, 0x21, 2, 1).vmcpName(21).hostOffset(0x0504).hostDiv(-4).hostMask(0x000F).hostMatch(1), /* 32 GS_INTERCEPT_OK */
+  out(873, 2, 128, kFormatLocInterceptOk, 0x21, 2, 0).vmcpName(22).hostOffset(0x0504).hostMask(0x000F).hostMatch(4), /* 33 LOC_INTERCEPT_OK */
+  out(874, 2, 130, kFormatBcInterceptOk, 0x21, 2, 1), /* 34 BC_INTERCEPT_OK */
+  out(61, 1, 10, kFormatNumber, 0x4, 2, 0).limit(999), /* 35 AIRSPEED */
+  out(81, 1, 12, kFormatDirection, 0xC, 2, 1).sharedSlot(17), /* 36 PLANE_HEADING_DEGREES_MAGNETIC */
+  out(79, 1, 13, kFormatSignedAngle, 0x10, 2, 0), /* 37 PLANE_BANK_DEGREES */
+  out(77, 1, 14, kFormatSignedAngle, 0x10, 2, 1), /* 38 PLANE_PITCH_DEGREES */
+  out(64, 1, 28, kFormatNumber, 0x4, 5, 4).factor(10).divisor(2048).limit(999), /* 39 MACH */
+  out(65, 1, 11, kFormatSignedNumber, 0x4, 5, 0).factor(196.8504).divisor(256), /* 40 VERTICAL_SPEED */
+  out(45, 1, 47, kFormatNumber, 0x400, 5, 2).sharedSlot(18).gate(-1), /* 41 VOR1_OBI */
+  out(74, 1, 27, kFormatRawNumber, 0x4, 5, 0).sharedSlot(43), /* 42 ALT_FROM_BAROMETRIC_PRESSURE */
+  out(73, 1, 37, kFormatRawNumber, 0xC, 5, 1).factor(3.28084).sharedSlot(2), /* 43 PLANE_ALTITUDE */
+  out(49, 1, 40, kFormatVor1Signal, 0x400, 5, 1), /* 44 VOR1_SIGNAL_STRENGTH */
+  out(25, 1, 29, kFormatDirection, 0x402, 5, 1).factor(360).divisor(65536).sharedSlot(16).gate(-1), /* 45 NAV1_VOR_RADIAL */
+  out(31, 1, 6, kFormatNumber, 0x401, 5, 1).factor(10).limit(999).sharedSlot(3).gate(-1), /* 46 DME1_DISTANCE */
+  out(32, 1, 7, kFormatNumber, 0x401, 5, 1).limit(999).sharedSlot(4).gate(-1), /* 47 DME1_SPEED */
+  out(864, 1, 88, kFormatDme1Time, 0x401, 5, 1).limit(99).gate(-1), /* 48 DME1_TIME */
+  out(58, 1, 41, kFormatVor2Signal, 0x400, 5, 2), /* 49 VOR2_SIGNAL_STRENGTH */
+  out(28, 1, 30, kFormatDirection, 0x402, 5, 2).factor(360).divisor(65536).gate(-2), /* 50 NAV2_VOR_RADIAL */
+  out(35, 1, 8, kFormatNumber, 0x401, 5, 2).factor(10).limit(3899).sharedSlot(5).gate(-2), /* 51 DME2_DISTANCE */
+  out(36, 1, 9, kFormatNumber, 0x401, 5, 2).limit(999).sharedSlot(6).gate(-2), /* 52 DME2_SPEED */
+  out(865, 1, 89, kFormatDme2Time, 0x401, 5, 2).limit(99).gate(-2), /* 53 DME2_TIME */
+  out(20, 1, 43, kFormatAdfSignal, 0x400, 5, 3), /* 54 ADF_SIGNAL_STRENGTH */
+  out(22, 1, 44, kFormatDirection, 0x402, 5, 3).factor(360).divisor(65536).gate(-3), /* 55 ADF_CARD_RADIAL */
+  out(67, 2, 26, kFormatQpFlag, 0x4, 5, 4), /* 56 STALL_WARNING */
+  out(68, 2, 28, kFormatQpFlag, 0x4, 5, 0), /* 57 OVERSPEED_WARNING */
+  out(44, 2, 54, kFormatQpFlag, 0x402, 5, 1).sharedSlot(21), /* 58 VOR1_GS_FLAG */
+  out(53, 2, 56, kFormatQpFlag, 0x402, 5, 2), /* 59 VOR2_GS_FLAG */
+  out(154, 1, -1, kFormatNumber, 0x11000, 10, 0).sharedSlot(8), /* 60 ENGINE1_RPM_SCALER */
+  out(189, 1, -1, kFormatNumber, 0x11000, 10, 0).sharedSlot(10), /* 61 ENGINE2_RPM_SCALER */
+  out(224, 1, -1, kFormatNumber, 0x11000, 10, 0).sharedSlot(12), /* 62 ENGINE3_RPM_SCALER */
+  out(259, 1, -1, kFormatNumber, 0x11000, 10, 0).sharedSlot(14), /* 63 ENGINE4_RPM_SCALER */
+  out(332, 2, 6, kFormatQpThreeState, 0x1, 10, 0), /* 64 GEAR_POS_NOSE */
+  out(333, 2, 3, kFormatQpThreeState, 0x1, 10, 1), /* 65 GEAR_POS_LEFT */
+  out(334, 2, 9, kFormatQpThreeState, 0x1, 10, 2), /* 66 GEAR_POS_RIGHT */
+  out(23, 1, 1, kFormatComFrequency, 0x401, 10, 3), /* 67 COM_FREQUENCY */
+  out(24, 1, 2, kFormatComFrequency, 0x401, 10, 4), /* 68 NAV1_FREQUENCY */
+  out(27, 1, 3, kFormatComFrequency, 0x401, 10, 5), /* 69 NAV2_FREQUENCY */
+  out(16, 1, 4, kFormatAdfFrequency, 0x401, 10, 6), /* 70 ADF_FREQUENCY */
+  out(18, -1, 4, kFormatNone, 0x401, 10, 7), /* 71 ADF_EXTENDED_FREQUENCY */
+  out(38, 1, 5, kFormatTransponder, 0x1, 10, 8), /* 72 TRANSPONDER_CODE */
+  out(60, 2, 12, kFormatQpFlag, 0x4, 10, 9), /* 73 AIRCRAFT_ON_GROUND */
+  out(104, 2, 30, kFormatQpFlag, 0x2, 10, 0), /* 74 AUTOPILOT_WING_LEVELER */
+  out(110, 2, 32, kFormatQpFlag, 0x2, 10, 1), /* 75 AUTOPILOT_ATTITUDE_HOLD */
+  out(124, 2, 34, kFormatQpFlag, 0x4, 10, 2), /* 76 AUTOPILOT_TAKEOFF_POWER_ACTIVE */
+  out(324, 2, 36, kFormatQpFlag, 0x4, 10, 3), /* 77 SPOILERS_ARMED */
+  out(111, 2, 38, kFormatQpFlag, 0x2, 10, 4), /* 78 AUTOPILOT_GLIDESLOPE_HOLD */
+  out(112, 2, 40, kFormatQpFlag, 0x22, 10, 5).vmcpName(4).hostOffset(0x04F0).hostMask(0x0010).sharedSlot(24), /* 79 AUTOPILOT_APROACH_HOLD */
+  out(113, 2, 42, kFormatQpFlag, 0x2, 10, 6).sharedSlot(27), /* 80 AUTOPILOT_BACKCOURSE_HOLD */
+  out(114, 2, 44, kFormatQpFlag, 0x4, 10, 7), /* 81 AUTOPILOT_YAW_DAMPER */
+  out(115, 2, 46, kFormatQpFlag, 0x20, 10, 8).vmcpName(9).hostOffset(0x04F0).hostMask(0x0200), /* 82 AUTOPILOT_AIRSPEED_HOLD */
+  out(117, 2, 48, kFormatQpFlag, 0x20, 10, 9).vmcpName(15).hostOffset(0x04F0).hostMask(0x8000), /* 83 AUTOPILOT_MACH_HOLD */
+  out(792, 2, 116, kFormatQpFlag, 0x40000000, 10, 3), /* 84 FLIGHT_DIRECTOR_ACTIVE */
+  out(363, 2, 118, kFormatQpFlag, 0x40000000, 10, 0), /* 85 MASTER_ALTERNATOR */
+  out(364, 2, 120, kFormatQpFlag, 0x40000000, 10, 1), /* 86 MASTER_BATTERY */
+  out(740, 2, 122, kFormatQpFlag, 0x40000000, 10, 2), /* 87 AVIONICS_MASTER_SWITCH */
+  out(0, 1, 69, kFormatNumber, 0x20, 10, 0).vmcpName(24).hostOffset(0x0504).hostDiv(-8).hostMask(0x000F), /* 88 */
+  out(0, 1, 70, kFormatNumber, 0x20, 10, 1).vmcpName(25).hostOffset(0x0504).hostMask(0x000F), /* 89 */
+  out(0, 1, 71, kFormatNumber, 0x20, 10, 2).vmcpName(26).hostOffset(0x0504).hostDiv(-4).hostMask(0x000F), /* 90 */
+  out(0, 1, 72, kFormatNumber, 0x20, 10, 3).vmcpName(27).hostOffset(0x0504).hostDiv(-12).hostMask(0x000F), /* 91 */
+  out(0, 1, 73, kFormatNumber, 0x20, 10, 4).vmcpName(50).hostOffset(0x04F4), /* 92 */
+  out(0, 1, 74, kFormatNumber, 0x20, 10, 5).vmcpName(51).hostOffset(0x04F6), /* 93 */
+  out(0, 1, 75, kFormatNumber, 0x20, 10, 6).vmcpName(52).hostOffset(0x04F8), /* 94 */
+  out(0, 1, 152, kFormatNumber, 0x20, 10, 7).vmcpName(58).hostOffset(0x0506), /* 95 */
+  out(0, 1, 153, kFormatNumber, 0x20, 10, 8).vmcpName(59).hostOffset(0x0508), /* 96 */
+  out(0, 2, 132, kFormatQpFlag, 0x20, 10, 0).vmcpName(6).hostOffset(0x04F0).hostMask(0x0040), /* 97 */
+  out(0, 2, 134, kFormatQpFlag, 0x20, 10, 1).vmcpName(14).hostOffset(0x04F0).hostMask(0x4000), /* 98 */
+  out(0, 2, 136, kFormatQpFlag, 0x20, 10, 2).vmcpName(8).hostOffset(0x04F0).hostMask(0x0100), /* 99 */
+  out(0, 2, 138, kFormatQpFlag, 0x20, 10, 3).vmcpName(10).hostOffset(0x04F0).hostMask(0x0400), /* 100 */
+  out(0, 2, 140, kFormatQpFlag, 0x20, 10, 4).vmcpName(12).hostOffset(0x04F0).hostMask(0x1000), /* 101 */
+  out(0, 2, 142, kFormatQpFlag, 0x20, 10, 5).vmcpName(47).hostOffset(0x04F0).hostMask(0x0001), /* 102 */
+  out(0, 2, 144, kFormatQpFlag, 0x20, 10, 6).vmcpName(48).hostOffset(0x04F0).hostMask(0x0002), /* 103 */
+  out(0, 2, 146, kFormatQpFlag, 0x20, 10, 7).vmcpName(49).hostOffset(0x04F0).hostMask(0x2000), /* 104 */
+  out(119, 2, 50, kFormatQpFlag, 0x20, 10, 0).vmcpName(2).hostOffset(0x04F0).hostMask(0x0004), /* 105 AUTOPILOT_VERTICAL_HOLD */
+  out(123, 2, 52, kFormatQpFlag, 0x20, 10, 1).vmcpName(11).hostOffset(0x04F0).hostMask(0x0800), /* 106 AUTOPILOT_AUTO_THROTTLE_ARM */
+  out(107, 1, 15, kFormatDirection, 0x20, 10, 2).vmcpName(17).hostOffset(0x04E2), /* 107 AUTOPILOT_HEADING_LOCK_DIR */
+  out(109, 1, 16, kFormatRawNumber, 0x22, 10, 3).vmcpName(18).hostOffset(0x04E4).hostMul(100), /* 108 AUTOPILOT_ALTITUDE_LOCK_VAR */
+  out(116, 1, 17, kFormatNumber, 0x20, 10, 4).limit(999).vmcpName(16).hostOffset(0x04E0), /* 109 AUTOPILOT_AIRSPEED_HOLD_VAR */
+  out(118, 1, 18, kFormatNumber, 0x20, 10, 5).factor(100).limit(999).vmcpName(20).hostOffset(0x04E8), /* 110 AUTOPILOT_MACH_HOLD_VAR */
+  out(120, 1, 19, kFormatSignedNumber, 0x20, 10, 6).vmcpName(19).hostOffset(0x04E6), /* 111 AUTOPILOT_VERTICAL_HOLD_VAR */
+  out(71, 1, 32, kFormatLatitude, 0x8, 10, 7), /* 112 PLANE_LATITUDE */
+  out(72, 1, 33, kFormatLongitude, 0x8, 10, 8), /* 113 PLANE_LONGITUDE */
+  out(86, 1, 34, kFormatDirection, 0x8, 10, 9), /* 114 PLANE_HEADING_DEGREES_TRUE */
+  out(348, 1, 26, kFormatBarometricPressure, 0x40, 10, 0).divisor(16).sharedSlot(1), /* 115 BAROMETRIC_PRESSURE */
+  out(863, 1, 31, kFormatPressureAltitude, 0x2, 10, 1), /* 116 PRESSURE_ALTITUDE */
+  out(2, 1, 38, kFormatRawNumber, 0x8, 10, 2).factor(3.28084).divisor(256).sharedSlot(7), /* 117 GROUND_ALTITUDE */
+  out(866, 1, 90, kFormatAltitudeAboveGround, 0xC, 10, 5).factor(3.28084), /* 118 ALTITUDE_ABOVE_GROUND */
+  out(318, 1, 39, kFormatRawNumber, 0x10, 10, 3), /* 119 ELEVATOR_TRIM_POS */
+  out(323, 2, 96, kFormatQpLever, 0x4, 10, 4), /* 120 PARKING_BRAKE_POS */
+  out(0, 2, 150, kFormatQpFlag, 0x21, 10, 0).vmcpName(30).hostOffset(0x04FE).hostMask(0x0001), /* 121 */
+  out(0, 2, 152, kFormatQpFlag, 0x21, 10, 1).vmcpName(31).hostOffset(0x04FE).hostMask(0x0002), /* 122 */
+  out(0, 2, 154, kFormatQpFlag, 0x21, 10, 2).vmcpName(32).hostOffset(0x04FE).hostMask(0x0004), /* 123 */
+  out(0, 2, 156, kFormatQpFlag, 0x21, 10, 3).vmcpName(33).hostOffset(0x04FE).hostMask(0x0008), /* 124 */
+  out(0, 2, 158, kFormatQpFlag, 0x21, 10, 4).vmcpName(34).hostOffset(0x04FE).hostMask(0x0010), /* 125 */
+  out(0, 2, 160, kFormatQpFlag, 0x21, 10, 5).vmcpName(35).hostOffset(0x04FE).hostMask(0x0020), /* 126 */
+  out(0, 2, 162, kFormatQpFlag, 0x21, 10, 6).vmcpName(36).hostOffset(0x04FE).hostMask(0x0040), /* 127 */
+  out(0, 2, 164, kFormatQpFlag, 0x21, 10, 7).vmcpName(37).hostOffset(0x04FE).hostMask(0x0080), /* 128 */
+  out(0, 2, 166, kFormatQpFlag, 0x21, 10, 8).vmcpName(38).hostOffset(0x04FE).hostMask(0x0100), /* 129 */
+  out(0, 2, 168, kFormatQpFlag, 0x21, 10, 9).vmcpName(39).hostOffset(0x04FE).hostMask(0x0200), /* 130 */
+  out(0, 2, 170, kFormatQpFlag, 0x21, 10, 0).vmcpName(40).hostOffset(0x04FE).hostMask(0x0400), /* 131 */
+  out(0, 2, 172, kFormatQpFlag, 0x21, 10, 1).vmcpName(41).hostOffset(0x04FE).hostMask(0x0800), /* 132 */
+  out(0, 2, 174, kFormatQpFlag, 0x21, 10, 2).vmcpName(42).hostOffset(0x04FE).hostMask(0x1000), /* 133 */
+  out(0, 2, 176, kFormatQpFlag, 0x21, 10, 3).vmcpName(43).hostOffset(0x04FE).hostMask(0x2000), /* 134 */
+  out(0, 2, 178, kFormatQpFlag, 0x21, 10, 4).vmcpName(44).hostOffset(0x04FE).hostMask(0x4000), /* 135 */
+  out(0, 2, 180, kFormatQpFlag, 0x21, 10, 5).vmcpName(45).hostOffset(0x04FE).hostMask(0x8000), /* 136 */
+  out(0, 2, 182, kFormatQpFlag, 0x21, 10, 6).vmcpName(53).hostOffset(0x052C).hostMask(0x0001), /* 137 */
+  out(0, 2, 184, kFormatQpFlag, 0x21, 10, 7).vmcpName(54).hostOffset(0x052C).hostMask(0x0002), /* 138 */
+  out(0, 2, 186, kFormatQpFlag, 0x21, 10, 8).vmcpName(55).hostOffset(0x052C).hostMask(0x0004), /* 139 */
+  out(0, 2, 188, kFormatQpFlag, 0x21, 10, 9).vmcpName(56).hostOffset(0x052C).hostMask(0x0008), /* 140 */
+  out(351, 1, 68, kFormatSignedNumber, 0x40000000, 20, 19).divisor(6.38), /* 141 G_FORCE */
+  out(341, 1, 23, kFormatSignedNumber, 0x40, 20, 0), /* 142 AMBIENT_TEMP_DEGREES_C */
+  out(342, 1, 25, kFormatNumber, 0x40, 20, 1).divisor(16), /* 143 AMBIENT_PRES_MBAR */
+  out(343, 1, 35, kFormatNumber, 0x48, 20, 2).factor(-2).limit(999), /* 144 AMBIENT_WIND_VEL */
+  out(344, 1, 36, kFormatDirection, 0x48, 20, 3), /* 145 AMBIENT_WIND_DIR */
+  out(350, 1, 24, kFormatSignedNumber, 0x44, 20, 4).factor(256), /* 146 TOTAL_AIR_TEMP */
+  out(303, 1, 20, kFormatNumber, 0x204, 20, 5).sharedSlot(42), /* 147 FUEL_QUANTITY_RIGHT */
+  out(304, 1, 21, kFormatNumber, 0x204, 20, 6).sharedSlot(41), /* 148 FUEL_QUANTITY_LEFT */
+  out(305, 1, 22, kFormatNumber, 0x204, 20, 7).sharedSlot(40), /* 149 FUEL_QUANTITY_CENTER */
+  out(877, 1, 93, kFormatFuelCenter, 0x200, 20, 6), /* 150 FUEL_TANK_CENTER_PERCENT */
+  out(875, 1, 91, kFormatFuelLeft, 0x200, 20, 7), /* 151 FUEL_TANK_LEFT_PERCENT */
+  out(876, 1, 95, kFormatFuelRight, 0x200, 20, 10), /* 152 FUEL_TANK_RIGHT_PERCENT */
+  out(878, 1, 92, kFormatFuelLeftCenter, 0x200, 20, 13), /* 153 FUEL_TANK_LEFTCEN_PERCENT */
+  out(879, 1, 94, kFormatFuelRightCenter, 0x200, 20, 14), /* 154 FUEL_TANK_RIGHTCEN_PERCENT */
+  out(349, 1, 79, kFormatRawNumber, 0x10, 20, 8), /* 155 ANGLE_OF_ATTACK_INDICATOR */
+  out(270, 1, 85, kFormatNumber, 0x80, 20, 9).factor(800).divisor(32768), /* 156 OIL_QUANTITY_TOTAL */
+  out(352, 1, 86, kFormatNumber, 0x80, 20, 10).factor(100).divisor(65536), /* 157 CHARGING_AMPS */
+  out(353, 1, 87, kFormatNumber, 0x80, 20, 11).factor(100), /* 158 SUCTION_PRESSURE */
+  out(136, 1, 100, kFormatNumber, 0x1000, 20, 12).factor(100).divisor(16384).substituteOffset(0x0896), /* 159 ENGINE1_N1_RPM */
+  out(135, 1, -1, kFormatNumber, 0x0, 20, 17).sharedSlot(9).substituteOffset(0x0898), /* 160 ENGINE1_N2_RPM */
+  out(867, 1, 100, kFormatEngineRpm, 0x10000, 20, 17).gate(7), /* 161 ENGINE1_RPM */
+  out(135, 1, 101, kFormatNumber, 0x1000, 20, 14).factor(100).divisor(16384).substituteOffset(0x0898), /* 162 ENGINE1_N2_RPM */
+  out(146, 1, 101, kFormatNumber, 0x10000, 20, 15), /* 163 ENGINE1_CHT */
+  out(138, 1, 102, kFormatNumber, 0x1000, 20, 16).vmcpName(kNoVmcpName).hostOffset(0x006C).hostMask(0x0060), /* 164 ENGINE1_FF_PPH */
+  out(137, 1, 102, kFormatNumber, 0x10000, 20, 19), /* 165 ENGINE1_FF_GPH */
+  out(142, 1, 103, kFormatNumber, 0x1000, 20, 18).factor(640).divisor(65536).vmcpName(kNoVmcpName).hostOffset(0x006C).hostMul(100).hostMask(0x0030), /* 166 ENGINE1_PRESSURE_RATIO */
+  out(152, 1, 103, kFormatNumber, 0x10000, 20, 13).factor(6400).divisor(65536), /* 167 ENGINE1_MANIFOLD_PRESSURE */
+  out(144, 1, 104, kFormatNumber, 0x11000, 20, 0).factor(860).divisor(16384).vmcpName(kNoVmcpName).hostOffset(0x006C).hostMul(5).hostMask(0x006C), /* 168 ENGINE1_EGT */
+  out(148, 1, 105, kFormatNumber, 0x11000, 20, 1).factor(5500).divisor(16384), /* 169 ENGINE1_OIL_PRESSURE */
+  out(149, 1, 106, kFormatNumber, 0x11000, 20, 2).factor(100).divisor(16384), /* 170 ENGINE1_OIL_QUANTITY */
+  out(171, 1, 114, kFormatNumber, 0x2000, 20, 3).factor(100).divisor(16384).substituteOffset(0x092E), /* 171 ENGINE2_N1_RPM */
+  out(170, 1, -1, kFormatNumber, 0x0, 20, 8).sharedSlot(11).substituteOffset(0x0930), /* 172 ENGINE2_N2_RPM */
+  out(868, 1, 114, kFormatEngineRpm, 0x20000, 20, 8).gate(9), /* 173 ENGINE2_RPM */
+  out(170, 1, 115, kFormatNumber, 0x2000, 20, 5).factor(100).divisor(16384).substituteOffset(0x0930), /* 174 ENGINE2_N2_RPM */
+  out(181, 1, 115, kFormatNumber, 0x20000, 20, 6), /* 175 ENGINE2_CHT */
+  out(173, 1, 116, kFormatNumber, 0x2000, 20, 7).vmcpName(kNoVmcpName).hostOffset(0x0070).hostMask(0x0060), /* 176 ENGINE2_FF_PPH */
+  out(172, 1, 116, kFormatNumber, 0x20000, 20, 10), /* 177 ENGINE2_FF_GPH */
+  out(177, 1, 117, kFormatNumber, 0x2000, 20, 9).factor(640).divisor(65536).vmcpName(kNoVmcpName).hostOffset(0x0070).hostMul(100).hostMask(0x0030), /* 178 ENGINE2_PRESSURE_RATIO */
+  out(187, 1, 117, kFormatNumber, 0x20000, 20, 4).factor(6400).divisor(65536), /* 179 ENGINE2_MANIFOLD_PRESSURE */
+  out(179, 1, 118, kFormatNumber, 0x22000, 20, 11).factor(860).divisor(16384).vmcpName(kNoVmcpName).hostOffset(0x0070).hostMul(5).hostMask(0x006C), /* 180 ENGINE2_EGT */
+  out(183, 1, 119, kFormatNumber, 0x22000, 20, 12).factor(5500).divisor(16384), /* 181 ENGINE2_OIL_PRESSURE */
+  out(184, 1, 120, kFormatNumber, 0x22000, 20, 13).factor(100).divisor(16384), /* 182 ENGINE2_OIL_QUANTITY */
+  out(206, 1, 107, kFormatNumber, 0x4000, 20, 14).factor(100).divisor(16384).substituteOffset(0x09C6), /* 183 ENGINE3_N1_RPM */
+  out(205, 1, -1, kFormatNumber, 0x0, 20, 19).sharedSlot(13).substituteOffset(0x09C8), /* 184 ENGINE3_N2_RPM */
+  out(869, 1, 107, kFormatEngineRpm, 0x40000, 20, 19).gate(11), /* 185 ENGINE3_RPM */
+  out(205, 1, 108, kFormatNumber, 0x4000, 20, 16).factor(100).divisor(16384).substituteOffset(0x09C8), /* 186 ENGINE3_N2_RPM */
+  out(216, 1, 108, kFormatNumber, 0x40000, 20, 17), /* 187 ENGINE3_CHT */
+  out(208, 1, 109, kFormatNumber, 0x4000, 20, 18).vmcpName(kNoVmcpName).hostOffset(0x0074).hostMask(0x0060), /* 188 ENGINE3_FF_PPH */
+  out(207, 1, 109, kFormatNumber, 0x40000, 20, 1), /* 189 ENGINE3_FF_GPH */
+  out(212, 1, 110, kFormatNumber, 0x4000, 20, 0).factor(640).divisor(65536).vmcpName(kNoVmcpName).hostOffset(0x0074).hostMul(100).hostMask(0x0030), /* 190 ENGINE3_PRESSURE_RATIO */
+  out(222, 1, 110, kFormatNumber, 0x40000, 20, 15).factor(6400).divisor(65536), /* 191 ENGINE3_MANIFOLD_PRESSURE */
+  out(214, 1, 111, kFormatNumber, 0x44000, 20, 2).factor(860).divisor(16384).vmcpName(kNoVmcpName).hostOffset(0x0074).hostMul(5).hostMask(0x006C), /* 192 ENGINE3_EGT */
+  out(218, 1, 112, kFormatNumber, 0x44000, 20, 3).factor(5500).divisor(16384), /* 193 ENGINE3_OIL_PRESSURE */
+  out(219, 1, 113, kFormatNumber, 0x44000, 20, 4).factor(100).divisor(16384), /* 194 ENGINE3_OIL_QUANTITY */
+  out(241, 1, 121, kFormatNumber, 0x8000, 20, 5).factor(100).divisor(16384).substituteOffset(0x0A5E), /* 195 ENGINE4_N1_RPM */
+  out(240, 1, -1, kFormatNumber, 0x0, 20, 10).sharedSlot(15).substituteOffset(0x0A60), /* 196 ENGINE4_N2_RPM */
+  out(870, 1, 121, kFormatEngineRpm, 0x80000, 20, 10).gate(13), /* 197 ENGINE4_RPM */
+  out(240, 1, 122, kFormatNumber, 0x8000, 20, 7).factor(100).divisor(16384).substituteOffset(0x0A60), /* 198 ENGINE4_N2_RPM */
+  out(251, 1, 122, kFormatNumber, 0x80000, 20, 8), /* 199 ENGINE4_CHT */
+  out(243, 1, 123, kFormatNumber, 0x8000, 20, 9).vmcpName(kNoVmcpName).hostOffset(0x0078).hostMask(0x0060), /* 200 ENGINE4_FF_PPH */
+  out(242, 1, 123, kFormatNumber, 0x80000, 20, 12), /* 201 ENGINE4_FF_GPH */
+  out(247, 1, 124, kFormatNumber, 0x8000, 20, 11).factor(640).divisor(65536).vmcpName(kNoVmcpName).hostOffset(0x0078).hostMul(100).hostMask(0x0030), /* 202 ENGINE4_PRESSURE_RATIO */
+  out(257, 1, 124, kFormatNumber, 0x80000, 20, 6).factor(6400).divisor(65536), /* 203 ENGINE4_MANIFOLD_PRESSURE */
+  out(249, 1, 125, kFormatNumber, 0x88000, 20, 13).factor(860).divisor(16384).vmcpName(kNoVmcpName).hostOffset(0x0078).hostMul(5).hostMask(0x006C), /* 204 ENGINE4_EGT */
+  out(253, 1, 126, kFormatNumber, 0x88000, 20, 14).factor(5500).divisor(16384), /* 205 ENGINE4_OIL_PRESSURE */
+  out(254, 1, 127, kFormatNumber, 0x88000, 20, 15).factor(100).divisor(16384), /* 206 ENGINE4_OIL_QUANTITY */
+  out(39, 1, 64, kFormatNumber, 0x40000000, 20, 3), /* 207 ADF_NEEDLE */
+  out(40, 1, 65, kFormatNumber, 0x40000000, 20, 4).sharedSlot(20).gate(-1), /* 208 VOR1_NEEDLE */
+  out(41, 1, 66, kFormatNumber, 0x40000000, 20, 5).sharedSlot(22), /* 209 VOR1_GS_NEEDLE */
+  out(50, 1, 67, kFormatNumber, 0x40000000, 20, 6), /* 210 VOR2_NEEDLE */
+  out(128, 1, 129, kFormatNumber, 0x40000000, 20, 7), /* 211 ENGINE1_THROTTLE_LEVER_POS */
+  out(163, 1, 130, kFormatNumber, 0x40000000, 20, 8), /* 212 ENGINE2_THROTTLE_LEVER_POS */
+  out(198, 1, 131, kFormatNumber, 0x40000000, 20, 9), /* 213 ENGINE3_THROTTLE_LEVER_POS */
+  out(233, 1, 132, kFormatNumber, 0x40000000, 20, 10), /* 214 ENGINE4_THROTTLE_LEVER_POS */
+  out(129, 1, 133, kFormatNumber, 0x40000000, 20, 11), /* 215 ENGINE1_PROPELLER_LEVER_POS */
+  out(164, 1, 134, kFormatNumber, 0x40000000, 20, 12), /* 216 ENGINE2_PROPELLER_LEVER_POS */
+  out(199, 1, 135, kFormatNumber, 0x40000000, 20, 13), /* 217 ENGINE3_PROPELLER_LEVER_POS */
+  out(234, 1, 136, kFormatNumber, 0x40000000, 20, 14), /* 218 ENGINE4_PROPELLER_LEVER_POS */
+  out(130, 1, 137, kFormatNumber, 0x40000000, 20, 15), /* 219 ENGINE1_MIXTURE_LEVER_POS */
+  out(165, 1, 138, kFormatNumber, 0x40000000, 20, 16), /* 220 ENGINE2_MIXTURE_LEVER_POS */
+  out(200, 1, 139, kFormatNumber, 0x40000000, 20, 17), /* 221 ENGINE3_MIXTURE_LEVER_POS */
+  out(235, 1, 140, kFormatNumber, 0x40000000, 20, 18), /* 222 ENGINE4_MIXTURE_LEVER_POS */
+  out(132, 1, 141, kFormatNumber, 0x40000000, 20, 19), /* 223 ENGINE1_STARTER_SWITCH_POS */
+  out(167, 1, 142, kFormatNumber, 0x40000000, 20, 1), /* 224 ENGINE2_STARTER_SWITCH_POS */
+  out(202, 1, 143, kFormatNumber, 0x40000000, 20, 2), /* 225 ENGINE3_STARTER_SWITCH_POS */
+  out(237, 1, 144, kFormatNumber, 0x40000000, 20, 3), /* 226 ENGINE4_STARTER_SWITCH_POS */
+  out(329, 1, 145, kFormatRawNumber, 0x40000000, 20, 1), /* 227 FLAPS_POS_LEFT */
+  out(330, 1, 146, kFormatRawNumber, 0x40000000, 20, 2), /* 228 FLAPS_POS_RIGHT */
+  out(313, 1, 147, kFormatRawNumber, 0x40000000, 20, 3), /* 229 AILERON_POS */
+  out(316, 1, 148, kFormatRawNumber, 0x40000000, 20, 4), /* 230 RUDDER_POS */
+  out(317, 1, 149, kFormatRawNumber, 0x40000000, 20, 5), /* 231 ELEVATOR_POS */
+  out(785, 1, 150, kFormatRawNumber, 0x40000000, 20, 6), /* 232 AILERON_TRIM */
+  out(787, 1, 151, kFormatRawNumber, 0x40000000, 20, 7), /* 233 RUDDER_TRIM */
+  out(6, 1, 78, kFormatHourMinute, 0x8, 30, 0), /* 234 ZULU_HOUR */
+  out(7, -1, 78, kFormatNone, 0x8, 30, 0), /* 235 ZULU_MINUTE */
+  out(147, 1, 107, kFormatNumber, 0x500000, 30, 1).factor(140).divisor(16384), /* 236 ENGINE1_OIL_TEMPERATURE */
+  out(157, 1, 108, kFormatNumber, 0x500000, 30, 2).divisor(16384), /* 237 ENGINE1_FUEL_PRESSURE */
+  out(158, 1, 109, kFormatNumber, 0x500000, 30, 3).divisor(16384), /* 238 ENGINE1_ELECTRICAL_LOAD */
+  out(155, 1, 110, kFormatNumber, 0x100000, 30, 4).divisor(16384), /* 239 ENGINE1_TURBINE_TEMPERATURE */
+  out(156, 1, 110, kFormatNumber, 0x400000, 30, 5).factor(100).divisor(16384), /* 240 ENGINE1_TORQUE_PERCENT */
+  out(150, 1, 111, kFormatNumber, 0x100000, 30, 6).factor(400).divisor(16384), /* 241 ENGINE1_HYDRAULIC_PRESSURE */
+  out(161, 1, 111, kFormatNumber, 0x400000, 30, 7).factor(16384).divisor(100), /* 242 ENGINE1_ROTOR_RPM */
+  out(151, 1, 112, kFormatNumber, 0x100000, 30, 8).factor(100).divisor(16384), /* 243 ENGINE1_HYDRAULIC_QUANTITY */
+  out(140, 1, 112, kFormatNumber, 0x400000, 30, 9), /* 244 ENGINE1_TORQUE */
+  out(153, 1, 113, kFormatNumber, 0x500000, 30, 10).vmcpName(kNoVmcpName).hostOffset(0x006C).hostMul(16384).hostDiv(5).hostMask(0x0084), /* 245 ENGINE1_ENGINE_VIBRATION */
+  out(182, 1, 121, kFormatNumber, 0xA00000, 30, 11).factor(140).divisor(16384), /* 246 ENGINE2_OIL_TEMPERATURE */
+  out(192, 1, 122, kFormatNumber, 0xA00000, 30, 12).divisor(16384), /* 247 ENGINE2_FUEL_PRESSURE */
+  out(193, 1, 123, kFormatNumber, 0xA00000, 30, 13).divisor(16384), /* 248 ENGINE2_ELECTRICAL_LOAD */
+  out(190, 1, 124, kFormatNumber, 0x200000, 30, 14).divisor(16384), /* 249 ENGINE2_TURBINE_TEMPERATURE */
+  out(191, 1, 124, kFormatNumber, 0x800000, 30, 15).factor(100).divisor(16384), /* 250 ENGINE2_TORQUE_PERCENT */
+  out(185, 1, 125, kFormatNumber, 0x200000, 30, 16).factor(400).divisor(16384), /* 251 ENGINE2_HYDRAULIC_PRESSURE */
+  out(196, 1, 125, kFormatNumber, 0x800000, 30, 17).factor(16384).divisor(100), /* 252 ENGINE2_ROTOR_RPM */
+  out(186, 1, 126, kFormatNumber, 0x200000, 30, 18).factor(100).divisor(16384), /* 253 ENGINE2_HYDRAULIC_QUANTITY */
+  out(175, 1, 126, kFormatNumber, 0x800000, 30, 19), /* 254 ENGINE2_TORQUE */
+  out(188, 1, 127, kFormatNumber, 0xA00000, 30, 20).vmcpName(kNoVmcpName).hostOffset(0x0070).hostMul(16384).hostDiv(5).hostMask(0x0084), /* 255 ENGINE2_ENGINE_VIBRATION */
+  out(133, 2, 72, kFormatQpFlag, 0x10000, 30, 21), /* 256 ENGINE1_MAGNETO_LEFT */
+  out(134, 2, 74, kFormatQpFlag, 0x10000, 30, 22), /* 257 ENGINE1_MAGNETO_RIGHT */
+  out(141, 2, 76, kFormatQpFlag, 0x11000, 30, 23), /* 258 ENGINE1_ANTI_ICE_SWITCH */
+  out(168, 2, 78, kFormatQpFlag, 0x20000, 30, 24), /* 259 ENGINE2_MAGNETO_LEFT */
+  out(169, 2, 80, kFormatQpFlag, 0x20000, 30, 25), /* 260 ENGINE2_MAGNETO_RIGHT */
+  out(176, 2, 82, kFormatQpFlag, 0x22000, 30, 26), /* 261 ENGINE2_ANTI_ICE_SWITCH */
+  out(203, 2, 84, kFormatQpFlag, 0x40000, 30, 27), /* 262 ENGINE3_MAGNETO_LEFT */
+  out(204, 2, 86, kFormatQpFlag, 0x40000, 30, 28), /* 263 ENGINE3_MAGNETO_RIGHT */
+  out(211, 2, 88, kFormatQpFlag, 0x44000, 30, 29), /* 264 ENGINE3_ANTI_ICE_SWITCH */
+  out(238, 2, 90, kFormatQpFlag, 0x80000, 30, 0), /* 265 ENGINE4_MAGNETO_LEFT */
+  out(239, 2, 92, kFormatQpFlag, 0x80000, 30, 1), /* 266 ENGINE4_MAGNETO_RIGHT */
+  out(246, 2, 94, kFormatQpFlag, 0x88000, 30, 2), /* 267 ENGINE4_ANTI_ICE_SWITCH */
+  out(10, 2, 58, kFormatQpFlag, 0x80, 30, 3), /* 268 PANEL_LIGHTS */
+  out(11, 2, 60, kFormatQpFlag, 0x80, 30, 4), /* 269 STROBE_LIGHTS */
+  out(13, 2, 64, kFormatQpFlag, 0x80, 30, 6), /* 270 PITOT_HEAT */
+  out(14, 2, 66, kFormatQpFlag, 0x80, 30, 7), /* 271 LANDING_LIGHTS */
+  out(30, 2, 68, kFormatQpFlag, 0x80, 30, 8), /* 272 DME1_DISPLAY_TYPE */
+  out(34, 2, 70, kFormatQpFlag, 0x80, 30, 9), /* 273 DME2_DISPLAY_TYPE */
+  out(131, 2, 234, kFormatQpFlag, 0x11000, 30, 28), /* 274 ENGINE1_COMBUSTION */
+  out(166, 2, 236, kFormatQpFlag, 0x22000, 30, 29), /* 275 ENGINE2_COMBUSTION */
+  out(201, 2, 238, kFormatQpFlag, 0x44000, 30, 0), /* 276 ENGINE3_COMBUSTION */
+  out(236, 2, 240, kFormatQpFlag, 0x88000, 30, 1), /* 277 ENGINE4_COMBUSTION */
+  out(59, 1, 42, kFormatDirection, 0x400, 30, 11), /* 278 VOR2_BEARING_DEGREES */
+  out(21, 2, 242, kFormatQpFlag, 0x400, 30, 13), /* 279 ADF_MORSE_IDENT */
+  out(26, 2, 244, kFormatQpFlag, 0x400, 30, 15), /* 280 NAV1_MORSE_IDENT */
+  out(29, 2, 246, kFormatQpFlag, 0x400, 30, 16), /* 281 NAV2_MORSE_IDENT */
+  out(33, 2, 248, kFormatQpFlag, 0x400, 30, 17), /* 282 DME1_MORSE_IDENT */
+  out(37, 2, 250, kFormatQpFlag, 0x400, 30, 18), /* 283 DME2_MORSE_IDENT */
+  out(42, 1, 45, kFormatFlagWord, 0x400, 30, 22).sharedSlot(23), /* 284 VOR1_BACK_COURSE_FLAGS */
+  out(43, 1, 46, kFormatWord, 0x400, 30, 23), /* 285 VOR1_TF_FLAG */
+  out(51, 1, 48, kFormatFlagWord, 0x400, 30, 26), /* 286 VOR2_BACK_COURSE_FLAGS */
+  out(52, 1, 49, kFormatWord, 0x400, 30, 27), /* 287 VOR2_TF_FLAG */
+  out(54, 1, 50, kFormatNumber, 0x400, 30, 28), /* 288 VOR2_OBI */
+  out(62, 1, 51, kFormatRawNumber, 0x80, 30, 29), /* 289 AIRSPEED_TRUE_CALIBRATE */
+  out(63, 1, 52, kFormatNumber, 0x80, 30, 0).divisor(128), /* 290 BARBER_POLE_ASPD */
+  out(66, 1, 53, kFormatNumber, 0x100, 30, 1).factor(10).divisor(2048).limit(999), /* 291 MACH_MAX_OPERATE */
+  out(69, 1, 54, kFormatNumber, 0x80, 30, 2), /* 292 TURN_COORDINATOR_BALL_POS */
+  out(75, 1, 55, kFormatNumber, 0x80, 30, 3), /* 293 KOHLSMAN_SETTING_MB */
+  out(76, 1, 76, kFormatNumber, 0x80, 30, 3).factor(100), /* 294 KOHLSMAN_SETTING_HG */
+  out(78, 1, 56, kFormatSignedAngle, 0x80, 30, 4), /* 295 ATTITUDE_INDICATOR_PITCH_DEGREES */
+  out(80, 1, 57, kFormatSignedAngle, 0x80, 30, 5), /* 296 ATTITUDE_INDICATOR_BANK_DEGREES */
+  out(82, 1, 58, kFormatRawNumber, 0x8, 30, 6).factor(100), /* 297 MAGNETIC_VAR */
+  out(83, 1, 59, kFormatDirection, 0x80, 30, 7), /* 298 WHISKEY_COMPASS_DEGREES */
+  out(84, 1, 60, kFormatDirection, 0x80, 30, 8), /* 299 PLANE_HEADING_DEGREES_GYRO */
+  out(19, 1, 61, kFormatIdentity, 0x408, 30, 9), /* 300 ADF_IDENTITY */
+  out(47, 1, 62, kFormatIdentity, 0x408, 30, 10), /* 301 VOR1_IDENTITY */
+  out(56, 1, 63, kFormatIdentity, 0x408, 30, 11), /* 302 VOR2_IDENTITY */
+  out(307, 1, 83, kFormatWord, 0x200, 30, 15), /* 303 FUEL_TANK_SELECTOR */
+  out(308, 1, 84, kFormatWord, 0x200, 30, 16), /* 304 CROSS_FEED_SELECTOR */
+  out(336, 1, 77, kFormatNumber, 0x40000000, 30, 27), /* 305 SIM_SPEED */
+  out(0, 4, 0, kFormatNone, 0x4000000, 30, 1).vmcpName(1).hostOffset(0x04F0), /* 306 */
+  out(0, 4, 0, kFormatNone, 0x4000000, 30, 2).vmcpName(46).hostOffset(0x04FE), /* 307 */
+  out(0, 4, 0, kFormatNone, 0x4000000, 30, 3).vmcpName(57).hostOffset(0x052C), /* 308 */
+  out(0, 4, 0, kFormatNone, 0x4000000, 30, 12).vmcpName(29).hostOffset(0x0504), /* 309 */
+  out(0, 4, 0, kFormatNone, 0x4000000, 30, 11).vmcpName(28).hostOffset(0x0500), /* 310 */
   logRow(267, 1), /* 311 NUMBER_OF_ENGINES */
   logRow(95, 2), /* 312 AIRCRAFT_PROP_TYPE_AVAILABLE */
   logRow(125, 7), /* 313 ENGINE_RPM_HOLD */
@@ -521,12 +522,12 @@ constexpr ValueDef ValueDefTableOriginal[kValueDefCount + 1] = {
   TVX_ROWS10(logSmallRow, 800), TVX_ROWS10(logSmallRow, 810), TVX_ROWS10(logSmallRow, 820),
   logSmallRow(830), logSmallRow(831), logSmallRow(832), logSmallRow(833), logSmallRow(834),
   logSmallRow(835),
-  out(788, 2, 98, 104, 0x40000000, 10, 0), /* 836 PROPSYNC_ACTIVE */
+  out(788, 2, 98, kFormatQpFlag, 0x40000000, 10, 0), /* 836 PROPSYNC_ACTIVE */
   logSmallRow(837), logSmallRow(838), logSmallRow(839),
   TVX_ROWS10(logSmallRow, 840), TVX_ROWS10(logSmallRow, 850), TVX_ROWS10(logSmallRow, 860),
   TVX_ROWS10(logSmallRow, 870), TVX_ROWS10(logSmallRow, 880), TVX_ROWS10(logSmallRow, 890),
   TVX_ROWS10(logSmallRow, 900),
-  out(0, kKindEnd, 0, 0, 0, 0, 0), /* 910 end */
+  out(0, kKindEnd, 0, kFormatNone, 0, 0, 0), /* 910 end */
 };
 
 namespace {

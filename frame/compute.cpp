@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "catalog/catalog.h"
+#include "catalog/formats.h"
 #include "config/settings.h"
 #include "frame/cycle.h"
 #include "host/host.h"
@@ -159,7 +160,7 @@ bool bcInterceptOk(const ValueDef&, double* v) {
 enum Trigger : uint8_t { kBits, kGateBits, kEveryRead };
 
 struct ComputedFormat {
-  int32_t format;
+  ValueFormat format;
   Trigger trigger;
   uint32_t bits[2];     /* trigger bits of word 0 and word 1 (kBits) */
   Computation compute;
@@ -168,21 +169,21 @@ struct ComputedFormat {
 constexpr uint32_t B(int n) { return 1u << n; }
 
 constexpr ComputedFormat kComputed[] = {
-    {7, kBits, {B(1) | B(2), B(11)}, pressureAltitude},
-    {15, kBits, {B(3) | B(4), 0}, dme1Time},
-    {16, kBits, {B(5) | B(6), 0}, dme2Time},
-    {17, kBits, {B(7) | B(8), 0}, altitudeAboveGround},
-    {18, kGateBits, {0, 0}, engineRpm},
-    {24, kBits, {0, B(0) | B(22)}, centerPercent},
-    {25, kBits, {0, B(2) | B(3) | B(4) | B(9)}, leftPercent},
-    {26, kBits, {0, B(5) | B(6) | B(7) | B(10)}, rightPercent},
-    {27, kBits, {0, B(1) | B(13) | B(14) | B(15) | B(19) | B(20)}, leftCenterPercent},
-    {28, kBits, {0, B(8) | B(12) | B(16) | B(17) | B(18) | B(21)}, rightCenterPercent},
-    {29, kEveryRead, {0, 0}, barometricPressure},
-    {105, kBits, {B(16) | B(17) | B(18) | B(26), 0}, obiCourseOk},
-    {106, kBits, {B(21) | B(22) | B(24), 0}, gsInterceptOk},
-    {107, kBits, {B(19) | B(20) | B(25), 0}, locInterceptOk},
-    {108, kBits, {B(23) | B(27) | B(28), 0}, bcInterceptOk},
+    {kFormatPressureAltitude, kBits, {B(1) | B(2), B(11)}, pressureAltitude},
+    {kFormatDme1Time, kBits, {B(3) | B(4), 0}, dme1Time},
+    {kFormatDme2Time, kBits, {B(5) | B(6), 0}, dme2Time},
+    {kFormatAltitudeAboveGround, kBits, {B(7) | B(8), 0}, altitudeAboveGround},
+    {kFormatEngineRpm, kGateBits, {0, 0}, engineRpm},
+    {kFormatFuelCenter, kBits, {0, B(0) | B(22)}, centerPercent},
+    {kFormatFuelLeft, kBits, {0, B(2) | B(3) | B(4) | B(9)}, leftPercent},
+    {kFormatFuelRight, kBits, {0, B(5) | B(6) | B(7) | B(10)}, rightPercent},
+    {kFormatFuelLeftCenter, kBits, {0, B(1) | B(13) | B(14) | B(15) | B(19) | B(20)}, leftCenterPercent},
+    {kFormatFuelRightCenter, kBits, {0, B(8) | B(12) | B(16) | B(17) | B(18) | B(21)}, rightCenterPercent},
+    {kFormatBarometricPressure, kEveryRead, {0, 0}, barometricPressure},
+    {kFormatObiCourseOk, kBits, {B(16) | B(17) | B(18) | B(26), 0}, obiCourseOk},
+    {kFormatGsInterceptOk, kBits, {B(21) | B(22) | B(24), 0}, gsInterceptOk},
+    {kFormatLocInterceptOk, kBits, {B(19) | B(20) | B(25), 0}, locInterceptOk},
+    {kFormatBcInterceptOk, kBits, {B(23) | B(27) | B(28), 0}, bcInterceptOk},
 };
 
 /* Format -> row + 1 (0 = not computed), so that the cycle's test per

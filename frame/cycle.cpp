@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "catalog/catalog.h"
+#include "catalog/formats.h"
 #include "catalog/milestones.h"
 #include "config/assign.h"
 #include "config/settings.h"
@@ -40,7 +41,6 @@ constexpr uint32_t kVmcpModeWord = 0x0500;
 constexpr uint32_t kVmcpFlagsByte = 0x051C;
 constexpr int32_t kVmcpOnCode = 254;
 constexpr int32_t kVmcpOffCode = 255;
-constexpr int32_t kHostWordOnlyFormat = 109;   /* decoded host word, no computation */
 constexpr int kFirstSetCycles = 10;
 
 /* ---- step 2: Varnel MCP mode ---------------------------------------------
@@ -154,7 +154,7 @@ void planHead(int i) {
   h.simRead = computed ? uint8_t{kReadComputed} : variableRead(r);
   h.hasHostWord = r.hostOffset != 0 && r.vmcpName != kNoVmcpName;
   /* A matched host word is only decoded, whatever the record's format. */
-  int32_t hostFormat = r.hostMatch != 0 ? kHostWordOnlyFormat : r.format;
+  int32_t hostFormat = r.hostMatch != 0 ? kFormatHostWordOnly : r.format;
   if (!isComputedFormat(hostFormat)) {
     h.hostRead = kReadHostWord;
   } else {
@@ -195,8 +195,9 @@ bool hostWordUnavailable(uint16_t offset) {
 ** word of 0xFFFF means "no value" and is left as it is. */
 void decodeHostWord(ValueDef& r) {
   uint16_t word = offsetWord(r.hostOffset & ~1u);
-  uint32_t v = r.format == 5 ? static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(word)))
-                             : word;
+  uint32_t v = r.format == kFormatSignedNumber
+                   ? static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(word)))
+                   : word;
   if (hostWordUnavailable(r.hostOffset)) v = 0xFFFF;
   if ((v & 0xFFFF) != 0xFFFF) {
     if (r.hostMul != 0) v *= r.hostMul;
@@ -261,7 +262,7 @@ template <bool kResend>
       break;
     }
     case kReadComputedOther:
-      ComputeValue(i, kHostWordOnlyFormat);
+      ComputeValue(i, kFormatHostWordOnly);
       break;
     case kReadHostWord:
       decodeHostWord(r);

@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "catalog/catalog.h"
+#include "catalog/formats.h"
 #include "config/settings.h"
 #include "config/valuedefs.h"
 #include "epic/epic.h"
@@ -153,21 +154,22 @@ int32_t qpNumber(const ValueDef& r) {
   uint32_t q;
   bool repeat = false;
   switch (r.format) {
-    case 11:
+    case kFormatQpLever:
       q = ep + (v != 0.0 ? 1u : 0u);
       repeat = q == ep + 1 && last != 0.0;
       break;
-    case 101:
+    case kFormatQpIsTwo:
       q = ep + (valueLow32(r.var.value) == 2 ? 1u : 0u);
       break;
-    case 102:
+    case kFormatQpThreeState:
       q = v == 16383.0 ? ep : v == 0.0 ? ep + 2 : ep + 1;
       repeat = q == ep + 1 && last != 16383.0 && last != 0.0;
       break;
-    case 103:
+    case kFormatQpCount:
       q = ep + static_cast<uint32_t>(truncToInt32(v));
       break;
-    case 104: case 105: case 106: case 107: case 108:
+    case kFormatQpFlag: case kFormatObiCourseOk: case kFormatGsInterceptOk:
+    case kFormatLocInterceptOk: case kFormatBcInterceptOk:
       if (hostSourced(r)) {
         q = ep + (r.hostValue != 0 ? 1u : 0u);
       } else {
@@ -338,25 +340,31 @@ int encodeLongitude(const ValueDef& r, uint8_t d[4]) {
 int encodeOwnFormat(int index, uint8_t d[4]) {
   const ValueDef& r = ValueDefTable[index];
   switch (r.format) {
-    case 1: return encodeComFrequency(r, d);
-    case 2: return encodeAdfFrequency(index, d);
-    case 3: return encodeTransponder(r, d);
-    case 8: return encodeLatitude(r, d);
-    case 9: return encodeLongitude(r, d);
-    case 10: return encodeHourMinute(index, d);
-    case 12: return encodeIdentity(r, d);
-    case 13: case 14: return encodeWord(r, d);
+    case kFormatComFrequency: return encodeComFrequency(r, d);
+    case kFormatAdfFrequency: return encodeAdfFrequency(index, d);
+    case kFormatTransponder: return encodeTransponder(r, d);
+    case kFormatLatitude: return encodeLatitude(r, d);
+    case kFormatLongitude: return encodeLongitude(r, d);
+    case kFormatHourMinute: return encodeHourMinute(index, d);
+    case kFormatIdentity: return encodeIdentity(r, d);
+    case kFormatWord: case kFormatFlagWord: return encodeWord(r, d);
     default: return -1;
   }
 }
 
 /* ---- the common conversion ----------------------------------------------- */
 
-bool isCommonFormat(int32_t f) { return (f >= 4 && f <= 7) || (f >= 15 && f <= 29); }
+bool isCommonFormat(int32_t f) {
+  return (f >= kFormatNumber && f <= kFormatPressureAltitude) ||
+         (f >= kFormatDme1Time && f <= kFormatBarometricPressure);
+}
 
-bool takesHostWord(int32_t f) { return f == 4 || f == 5 || f == 6 || f == 23 || f == 29; }
+bool takesHostWord(int32_t f) {
+  return f == kFormatNumber || f == kFormatSignedNumber || f == kFormatDirection ||
+         f == kFormatRawNumber || f == kFormatBarometricPressure;
+}
 
-bool isRadioSignal(int32_t f) { return f >= 20 && f <= 22; }
+bool isRadioSignal(int32_t f) { return f >= kFormatVor1Signal && f <= kFormatAdfSignal; }
 
 /* A display gated on a radio's signal strength shows no digits while that
 ** signal is weak. */
@@ -366,17 +374,18 @@ bool digitsGated(const ValueDef& r) {
 }
 
 bool blanksNegative(int32_t f) {
-  return f == 4 || f == 7 || f == 15 || f == 16 || f == 29;
+  return f == kFormatNumber || f == kFormatPressureAltitude || f == kFormatDme1Time ||
+         f == kFormatDme2Time || f == kFormatBarometricPressure;
 }
 
-/* Directions: brought into 0..360; format 19 shows the other side of 180
+/* Directions: brought into 0..360; a signed angle shows the other side of 180
 ** as a negative magnitude; other directions show exactly 0 as 360. */
 double applyAngleRule(double v, int32_t headFormat, bool* negative) {
   /* fmod is the exact result of subtracting 360 repeatedly, and also ends
   ** for values too large for that to make progress. */
   if (v >= 360.0 || v <= -360.0) v = std::fmod(v, 360.0);
   if (v < 0.0) v += 360.0;
-  if (headFormat == 19) {
+  if (headFormat == kFormatSignedAngle) {
     if (v > 180.0) {
       v = 360.0 - v;
       *negative = true;
@@ -400,7 +409,7 @@ double scaleRecord(const ValueDef& r, double v) {
   return v;
 }
 
-/* Formats 20 to 22 make the four records after them be read and sent again
+/* The radio signals make the four records after them be read and sent again
 ** in the next cycle: the displays they gate change with the signal. */
 void forceRereadAfter(int index) {
   for (int j = index + 1; j <= index + 4 && j <= kValueDefCount; j++) {
@@ -418,7 +427,7 @@ int32_t convertDoubles(int index, bool* negative) {
   for (int j = index; j == index || isContinuation(j); j++) {
     ValueDef& r = ValueDefTable[j];
     double v = valueOf(r);
-    if (r.format == 19 || (r.format == 6 && r.factor == 0.0)) {
+    if (r.format == kFormatSignedAngle || (r.format == kFormatDirection && r.factor == 0.0)) {
       v = applyAngleRule(v, head.format, negative);
     }
     sum += scaleRecord(r, v);
@@ -457,8 +466,8 @@ void encodeWhole(const ValueDef& r, int64_t x, bool negative, uint8_t d[4]) {
     allBlank(d);
     return;
   }
-  if (isRadioSignal(r.format)) RadioSignal[r.format - 20] = static_cast<int32_t>(x);
-  if (r.format == 5 && x < 0) {
+  if (isRadioSignal(r.format)) RadioSignal[r.format - kFormatVor1Signal] = static_cast<int32_t>(x);
+  if (r.format == kFormatSignedNumber && x < 0) {
     x = -x;
     negative = true;
   }
@@ -480,7 +489,7 @@ void encodeCommon(int index, uint8_t d[4]) {
       allBlank(d);
       return;
     }
-    if (r.format == 6) x = (x % 360 + 360) % 360;
+    if (r.format == kFormatDirection) x = (x % 360 + 360) % 360;
     encodeWhole(r, x, false, d);
     return;
   }
@@ -496,7 +505,7 @@ int changeCheck(ValueDef& r, const uint8_t d[4]) {
     if (bytes == r.lastSentBytes) return 0;
     /* Pressure altitude that is not asked for by its own key only moves in
     ** steps of a hundred. */
-    if (r.format == 7 && !(r.groups & kGroupOwnKey) &&
+    if (r.format == kFormatPressureAltitude && !(r.groups & kGroupOwnKey) &&
         (bytes >> 16) / 100 == (r.lastSentBytes >> 16) / 100) {
       r.lastSentBytes = bytes;
       return 0;
