@@ -18,6 +18,7 @@
 #include "config/settings.h"
 #include "config/valuedefs.h"
 #include "frame/module.h"
+#include "host/layout.h"
 #include "tests/testkit.h"
 
 namespace {
@@ -26,7 +27,7 @@ using tvxtest::TestHost;
 
 void startWith(TestHost& h, const std::string& title, const std::string& cfg) {
   h.cardPresent = false;
-  h.setOffsetWord(0x3364, 1);   /* initialisations only, no cycles */
+  h.setOffsetWord(tvx::kOffsetCycleGate, 1);   /* initialisations only, no cycles */
   h.setTitle(title);
   h.writeConfig(cfg);
   h.start();

@@ -115,8 +115,8 @@ bool rightCenterPercent(const ValueDef&, double* v) {
 /* Barometric pressure from the host's altitude (a 32.32 fixed-point number)
 ** and pressure word, against the altitude the simulator derives from it. */
 bool barometricPressure(const ValueDef&, double* v) {
-  double altitude = primaryDword(0x0574) + primaryDword(0x0570) / 4294967296.0;
-  double k = offsetWord(0x0330);
+  double altitude = primaryDword(kAltitudeWhole) + primaryDword(kAltitudeFraction) / 4294967296.0;
+  double k = offsetWord(kOffsetPressure);
   *v = k + (altitude * 3.28084 - s(43)) * 16.0 / 29.5;
   return true;
 }

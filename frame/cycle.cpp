@@ -37,8 +37,6 @@ namespace tvx {
 
 namespace {
 
-constexpr uint32_t kVmcpModeWord = 0x0500;
-constexpr uint32_t kVmcpFlagsByte = 0x051C;
 constexpr int32_t kVmcpOnCode = 254;
 constexpr int32_t kVmcpOffCode = 255;
 constexpr int kFirstSetCycles = 10;
@@ -48,7 +46,7 @@ constexpr int kFirstSetCycles = 10;
 ** switched. */
 int32_t switchVmcpMode() {
   if (VmcpMode == 0) return 0;
-  uint16_t word = offsetWord(kVmcpModeWord);
+  uint16_t word = offsetWord(kOffsetVmcpMode);
   int32_t code = 0;
   if (word != 0 && VmcpMode > 0) {
     VmcpMode = -1;
@@ -185,7 +183,7 @@ inline bool scheduleDue(ValueDef& r, int32_t maxScan) {
 
 /* Two of the panel's words say by a flag bit that they hold no value. */
 bool hostWordUnavailable(uint16_t offset) {
-  uint8_t flags = offsetByte(kVmcpFlagsByte);
+  uint8_t flags = offsetByte(kOffsetVmcpFlags);
   if (offset == 0x04E6) return (flags & 0x01) != 0;
   if (offset == 0x04E0 || offset == 0x04E8) return (flags & 0x02) != 0;
   return false;

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "config/valuedefs.h"
+#include "host/layout.h"
 #include "tests/testkit.h"
 
 #if defined(__has_feature)
@@ -98,7 +99,7 @@ TEST(CycleAllocations, NoneInAnyKindOfCycle) {
   EXPECT_EQ(allocationsOf(host, 1), 0) << "the full pass, every value logged";
   EXPECT_EQ(allocationsOf(host, 20), 0) << "steady cycles, the first-set milestone";
   setAllVariables(host, 2.5);
-  host.setOffsetWord(0x0500, 1);
+  host.setOffsetWord(tvx::kOffsetVmcpMode, 1);
   EXPECT_EQ(allocationsOf(host, 1), 0) << "every value changed, Varnel MCP mode on";
 #endif
 }

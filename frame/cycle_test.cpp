@@ -280,7 +280,7 @@ TEST_F(CycleTest, VmcpModeSwitch) {
   runCycle();
   newLines();
 
-  host.setOffsetWord(0x0500, 1);
+  host.setOffsetWord(tvx::kOffsetVmcpMode, 1);
   runCycle();
   auto sent = host.cardCallsOf("SendPH");
   ASSERT_FALSE(sent.empty());
@@ -296,7 +296,7 @@ TEST_F(CycleTest, VmcpModeSwitch) {
   EXPECT_TRUE(ph(0).empty());
   EXPECT_TRUE(ph(1).empty());
 
-  host.setOffsetWord(0x0500, 0);
+  host.setOffsetWord(tvx::kOffsetVmcpMode, 0);
   runCycle();
   EXPECT_EQ(ph(0), (DataList{{255, 0, 0, 0}}));
   EXPECT_TRUE(has(newLines(), "CFG: Varnel MCP mode disabled"));
@@ -307,7 +307,7 @@ TEST_F(CycleTest, VmcpModeWordIgnoredWhenNotConfigured) {
   start("Log=1\r\n");
   runCycle();
   newLines();
-  host.setOffsetWord(0x0500, 1);
+  host.setOffsetWord(tvx::kOffsetVmcpMode, 1);
   runCycle();
   EXPECT_TRUE(host.cardCalls.empty());
   EXPECT_TRUE(newLines().empty());
@@ -317,14 +317,14 @@ TEST_F(CycleTest, VmcpModeWordIgnoredWhenNotConfigured) {
 TEST_F(CycleTest, VmcpSwitchWithConfiguredPanelIdSendsNoCode) {
   start("VMCP=1\r\nPanelId=1234\r\nLog=1\r\n");
   runCycle();
-  host.setOffsetWord(0x0500, 1);
+  host.setOffsetWord(tvx::kOffsetVmcpMode, 1);
   runCycle();
   EXPECT_TRUE(ph(0).empty());
   EXPECT_TRUE(has(newLines(), "CFG: Varnel MCP mode enabled"));
 }
 
 TEST_F(CycleTest, VmcpModeComesBackAfterAnAircraftChange) {
-  host.setOffsetWord(0x0500, 1);
+  host.setOffsetWord(tvx::kOffsetVmcpMode, 1);
   start("VMCP=1\r\nLog=1\r\n");
   runCycle();
   EXPECT_EQ(ph(0), (DataList{{254, 0, 0, 0}}));
@@ -384,7 +384,7 @@ TEST(CycleHostWords, Decoding) {
     r.hostDiv = c.div;
     r.hostMask = c.mask;
     r.hostMatch = c.match;
-    host.setOffsetWord(0x0500, 1);
+    host.setOffsetWord(tvx::kOffsetVmcpMode, 1);
     host.setOffsetWord(c.offset & ~1u, c.word);
     host.offsets[0x051C] = c.flags;
     host.cycle();
@@ -393,7 +393,7 @@ TEST(CycleHostWords, Decoding) {
 }
 
 TEST_F(CycleTest, HostWordsDecideInVmcpMode) {
-  host.setOffsetWord(0x0500, 1);
+  host.setOffsetWord(tvx::kOffsetVmcpMode, 1);
   host.setOffsetWord(0x04E4, 350);     /* selected altitude in hundreds */
   host.setOffsetWord(0x04E0, 250);
   host.setSim(116, 180.0);
@@ -428,7 +428,7 @@ TEST(CycleIndicators, HostWordReplacesTheComputationInVmcpMode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.settings) + std::to_string(c.lamps));
     tvxtest::TestHost host;
-    host.setOffsetWord(0x0500, 1);
+    host.setOffsetWord(tvx::kOffsetVmcpMode, 1);
     host.setOffsetWord(0x0504, c.lamps);
     host.writeConfig(std::string("[Default]\r\nLog=1\r\n") + c.settings);
     host.start();
@@ -442,7 +442,7 @@ TEST(CycleIndicators, HostWordReplacesTheComputationInVmcpMode) {
 }
 
 TEST_F(CycleTest, IndicatorLampsChangeOnlyWhatMoved) {
-  host.setOffsetWord(0x0500, 1);
+  host.setOffsetWord(tvx::kOffsetVmcpMode, 1);
   host.setOffsetWord(0x0504, 0x0013);
   start("VMCP=1\r\nLog=1\r\n");
   runCycle();
@@ -558,7 +558,7 @@ TEST(CycleResend, PanelIdentificationAfterResend) {
     SCOPED_TRACE(std::string(c.settings) + (c.modeWord ? "mode on" : "mode off"));
     tvxtest::TestHost host;
     host.setSimRaw(23, 0x2345);
-    host.setOffsetWord(0x0500, c.modeWord);
+    host.setOffsetWord(tvx::kOffsetVmcpMode, c.modeWord);
     host.writeConfig(std::string("[Default]\r\nRESEND=5\r\nLog=1\r\n") + c.settings);
     host.start();
     host.cycle(2);
@@ -678,7 +678,7 @@ TEST(CycleReads, FollowTheTableAndTheConfiguration) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.settings) + (c.modeWord ? "mode on" : "mode off"));
     tvxtest::TestHost host;
-    host.setOffsetWord(0x0500, c.modeWord);
+    host.setOffsetWord(tvx::kOffsetVmcpMode, c.modeWord);
     host.writeConfig(std::string("[Default]\r\n") + c.settings);
     host.start();
     for (bool full : {true, false}) {
@@ -705,7 +705,7 @@ TEST(CycleReads, FollowTheVmcpModeAsItChanges) {
   const Step steps[] = {{0, true}, {1, true}, {1, false}, {0, true}, {0, false}, {1, true}};
   for (const Step& step : steps) {
     SCOPED_TRACE(step.word);
-    host.setOffsetWord(0x0500, step.word);
+    host.setOffsetWord(tvx::kOffsetVmcpMode, step.word);
     recordRefreshes(host);
     host.cycle();
     EXPECT_EQ(Refreshed, expectedRefreshes(step.word != 0, step.full));

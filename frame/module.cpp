@@ -48,9 +48,6 @@ char CurrentAircraft[256];
 char LogPath[256];
 char ConfigPath[256];
 
-/* Host offset of the word that holds the cycles back while non-zero. */
-static constexpr uint32_t kCycleGateOffset = 0x3364;
-
 void buildPaths(const char* moduleFileName) {
   LogPath[0] = 0;
   ConfigPath[0] = 0;
@@ -133,7 +130,7 @@ void chainModule() {
   /* A change of letter case only is the same aircraft. */
   if (!equalsNoCase(title, CurrentAircraft)) initialise();
   if (Initialising) return;
-  if (offsetWord(kCycleGateOffset)) return;
+  if (offsetWord(kOffsetCycleGate)) return;
   RunCycle();
 }
 

@@ -18,6 +18,7 @@
 #include "config/settings.h"
 #include "frame/log.h"
 #include "frame/module.h"
+#include "host/layout.h"
 #include "tests/testkit.h"
 
 extern "C" void TarvexStart(void* hostBlock);
@@ -172,7 +173,7 @@ TEST(Lifecycle, CycleBeforeStartDoesNothing) {
 TEST(Lifecycle, TitleChangeReinitialises) {
   TestHost h;
   prepare(h, "Trainer 172", "[Trainer]\r\nLog=1\r\n[Boeing]\r\nPanelId=9\r\n");
-  h.setOffsetWord(0x3364, 1);   /* no cycles: only the initialisations */
+  h.setOffsetWord(tvx::kOffsetCycleGate, 1);   /* no cycles: only the initialisations */
   h.start();
   EXPECT_EQ(tvx::Log, 1);
 
@@ -206,7 +207,7 @@ TEST(Lifecycle, TitleChangeReinitialises) {
 TEST(Lifecycle, TitleWithoutNulIsCut) {
   TestHost h;
   prepare(h, std::string(300, 'A'), "");
-  h.setOffsetWord(0x3364, 1);
+  h.setOffsetWord(tvx::kOffsetCycleGate, 1);
   h.start();
   EXPECT_EQ(std::string(tvx::CurrentAircraft), std::string(255, 'A'));
   h.cycle(2);
@@ -220,7 +221,7 @@ TEST(Lifecycle, TitleWithoutNulIsCut) {
 TEST(Lifecycle, GateWordHoldsCyclesBack) {
   TestHost h;
   prepare(h, "Trainer 172", "");
-  h.setOffsetWord(0x3364, 0x0100);
+  h.setOffsetWord(tvx::kOffsetCycleGate, 0x0100);
   h.start();
   h.cycle(2);
   EXPECT_EQ(tvx::ResendAll, 1);
@@ -231,7 +232,7 @@ TEST(Lifecycle, GateWordHoldsCyclesBack) {
   EXPECT_EQ(countLinesStartingWith(h, "CFG: Current aircraft"), 2);
   EXPECT_EQ(tvx::ResendAll, 1);
 
-  h.setOffsetWord(0x3364, 0);
+  h.setOffsetWord(tvx::kOffsetCycleGate, 0);
   h.setTitle("Trainer 172");
   h.cycle();
   EXPECT_EQ(countLinesStartingWith(h, "CFG: Current aircraft"), 3);
@@ -245,7 +246,7 @@ TEST(Lifecycle, InstallOnceUnlessTheSettingChanges) {
   TestHost h;
   h.setTitle("Trainer 172");
   h.writeConfig("[Default]\r\nLog=0\r\n");
-  h.setOffsetWord(0x3364, 1);
+  h.setOffsetWord(tvx::kOffsetCycleGate, 1);
   h.start();
   EXPECT_EQ(h.qpsSent(), (std::vector<int32_t>{100, 103}));
   EXPECT_EQ(countMasked(h, "T QP100 = Install Done"), 1);
@@ -265,7 +266,7 @@ TEST(Lifecycle, InstallOnceUnlessTheSettingChanges) {
 TEST(Lifecycle, DevicesReopenOnlyWhenTheEpicSettingChanges) {
   TestHost h;
   h.devicePresent[3] = true;
-  h.setOffsetWord(0x3364, 1);   /* initialisations only */
+  h.setOffsetWord(tvx::kOffsetCycleGate, 1);   /* initialisations only */
   h.writeConfig(
       "[Alpha]\r\nEPIC=1\r\n[Beta]\r\nEPIC=2\r\n[Gamma]\r\nLog=0\r\n"
       "[Echo]\r\nEPIC=3\r\n");

@@ -21,6 +21,7 @@
 
 #include "fuzz/fuzzhost.h"
 #include "fuzz/targets.h"
+#include "host/layout.h"
 #include "platform/os.h"
 
 namespace tvxfuzz {
@@ -79,7 +80,7 @@ void configRun(const uint8_t* data, size_t size) {
   fuzzHostStart();
   fuzzHostCycles(2);
 
-  fuzzHostSetOffsetWord(0x0500, 1);
+  fuzzHostSetOffsetWord(tvx::kOffsetVmcpMode, 1);
   H.buttons[0] = 0x0000802F;
   H.buttons[1] = 0x00000021;
   fillSimulator(7);
@@ -93,7 +94,7 @@ void configRun(const uint8_t* data, size_t size) {
   H.joy[2].result = tvx::kJoyErrParms;
   fuzzHostCycles(2);
 
-  fuzzHostSetOffsetWord(0x0500, 0);
+  fuzzHostSetOffsetWord(tvx::kOffsetVmcpMode, 0);
   H.buttons[1] = 0;
   H.joy[1].result = 0;
   fuzzHostCycles(2);

@@ -32,6 +32,7 @@
 
 #include "fuzz/fuzzhost.h"
 #include "fuzz/targets.h"
+#include "host/layout.h"
 #include "platform/os.h"
 
 namespace tvxfuzz {
@@ -103,7 +104,7 @@ void epicEventsRun(const uint8_t* data, size_t size) {
   fuzzHostStart();
   for (int cycle = 0; in.more() && cycle < kMaxCycles; cycle++) {
     uint8_t c = in.u8();
-    fuzzHostSetOffsetWord(0x0500, c & 1);
+    fuzzHostSetOffsetWord(tvx::kOffsetVmcpMode, c & 1);
     if (c & 0x02) readJoystick(in);
     if (c & 0x04) queueEvents(in, 1);
     if (c & 0x08) queueEvents(in, 2);

@@ -34,6 +34,7 @@
 #include "catalog/catalog.h"
 #include "fuzz/fuzzhost.h"
 #include "fuzz/targets.h"
+#include "host/layout.h"
 
 namespace tvxfuzz {
 
@@ -80,7 +81,8 @@ void addOffset(uint32_t* list, int& count, uint32_t offset) {
 }
 
 void collectOffsets() {
-  const uint32_t fixedOffsetArea[] = {0x0500, 0x051C, 0x0330, 0x3364, 0x0BC8, 0x0BCA,
+  const uint32_t fixedOffsetArea[] = {tvx::kOffsetVmcpMode, 0x051C, 0x0330,
+                                      tvx::kOffsetCycleGate, 0x0BC8, 0x0BCA,
                                       0x0BCC, 0x0BD0, 0x0BD4, 0x0BD8, 0x0BDC, 0x0BE0,
                                       0x0BE4, 0x0BE8, 0x0BF0, 0xFFFE, 0xFFFC};
   const uint32_t fixedPrimaryArea[] = {0x0570, 0x0572, 0x0574, 0x0576, 0x3D00};
@@ -116,7 +118,7 @@ void valuesRun(const uint8_t* data, size_t size) {
   Input in{data, size, 0};
   uint8_t head = in.u8();
   fuzzHostReset(head % kFolders);
-  if (head & 0x80) fuzzHostSetOffsetWord(0x0500, 1);
+  if (head & 0x80) fuzzHostSetOffsetWord(tvx::kOffsetVmcpMode, 1);
   H.clock = in.u32();
   uint8_t title[0x400];
   size_t n = in.bytes(title, in.u16() & 0x3FF);

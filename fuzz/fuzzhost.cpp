@@ -425,11 +425,11 @@ void fuzzHostReset(int folder) {
   memset(H.offsets, 0, kAreaSize);
   memset(H.block, 0, sizeof H.block);
   memset(H.panel, 0, sizeof H.panel);
-  H.block[0] = H.primary;
-  H.block[1] = H.offsets;
-  H.block[6] = H.panel;
-  H.panel[38] = reinterpret_cast<void*>(&panelRegister);
-  H.panel[40] = reinterpret_cast<void*>(&panelRefresh);
+  H.block[tvx::kBlockSlotPrimary] = H.primary;
+  H.block[tvx::kBlockSlotOffsets] = H.offsets;
+  H.block[tvx::kBlockSlotPanelTable] = H.panel;
+  H.panel[tvx::kPanelSlotRegister] = reinterpret_cast<void*>(&panelRegister);
+  H.panel[tvx::kPanelSlotRefresh] = reinterpret_cast<void*>(&panelRefresh);
 
   memset(H.sim, 0, sizeof H.sim);
   for (int i = 0; i < TextTokenCount; i++) {

@@ -26,15 +26,6 @@ ExButtonCheckFn ExButtonCheck = nullptr;
 
 static void* HostBlock = nullptr;
 
-/* Slots of the host block and of the panel function table. */
-enum : int {
-  kSlotPrimary = 0,
-  kSlotOffsets = 1,
-  kSlotPanelTable = 6,
-  kPanelRegister = 38,
-  kPanelRefresh = 40,
-};
-
 template <typename Fn>
 static void bindSymbol(OsLibrary lib, const char* name, Fn* out) {
   *out = reinterpret_cast<Fn>(os().librarySymbol(lib, name));
@@ -58,8 +49,8 @@ static void* blockSlot(int slot) {
   return static_cast<void**>(HostBlock)[slot];
 }
 
-uint8_t* hostPrimary() { return static_cast<uint8_t*>(blockSlot(kSlotPrimary)); }
-uint8_t* hostOffsets() { return static_cast<uint8_t*>(blockSlot(kSlotOffsets)); }
+uint8_t* hostPrimary() { return static_cast<uint8_t*>(blockSlot(kBlockSlotPrimary)); }
+uint8_t* hostOffsets() { return static_cast<uint8_t*>(blockSlot(kBlockSlotOffsets)); }
 
 uint16_t primaryWord(uint32_t offset) {
   return static_cast<uint16_t>(areaRead(hostPrimary(), offset, 2));
@@ -89,22 +80,22 @@ void copyAircraftTitle(char out[256]) {
 }
 
 static PanelFn panelEntry(int slot) {
-  void** table = static_cast<void**>(blockSlot(kSlotPanelTable));
+  void** table = static_cast<void**>(blockSlot(kBlockSlotPanelTable));
   if (!table) return nullptr;
   return reinterpret_cast<PanelFn>(table[slot]);
 }
 
 void panelRegister(void* variableBlock) {
-  PanelFn fn = panelEntry(kPanelRegister);
+  PanelFn fn = panelEntry(kPanelSlotRegister);
   if (fn) fn(variableBlock);
 }
 
 void panelRefresh(void* variableBlock) {
-  PanelFn fn = panelEntry(kPanelRefresh);
+  PanelFn fn = panelEntry(kPanelSlotRefresh);
   if (fn) fn(variableBlock);
 }
 
-PanelFn panelRefreshEntry() { return panelEntry(kPanelRefresh); }
+PanelFn panelRefreshEntry() { return panelEntry(kPanelSlotRefresh); }
 
 void hostResetState() {
   ExSendEvent = nullptr;

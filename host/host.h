@@ -10,6 +10,8 @@
 #pragma once
 #include <cstdint>
 
+#include "host/layout.h"
+
 namespace tvx {
 
 #if defined(_WIN32) && !defined(_WIN64)
@@ -28,9 +30,6 @@ extern ExSendEventFn ExSendEvent;
 extern ExReadStateDataFn ExReadStateData;
 extern ExWriteStateDataFn ExWriteStateData;
 extern ExButtonCheckFn ExButtonCheck;
-
-inline constexpr uint32_t kTitleOffset = 0x3D00;
-inline constexpr uint32_t kAreaSize = 0x10000;
 
 /* Find the host module and bind the four functions (TarvexStart steps 1
 ** and 2).  When no host module is found the pointers keep their values. */

@@ -103,14 +103,14 @@ TEST(HostData, LittleEndianReadsWithinTheAreas) {
   tvx::setHostBlock(h.block);
   h.setPrimaryWord(0x0570, 0x1234);
   h.setPrimaryWord(0x0572, 0xABCD);
-  h.setOffsetWord(0x3364, 0x0201);
+  h.setOffsetWord(tvx::kOffsetCycleGate, 0x0201);
   h.primary[0xFFFF] = 0x5A;
   h.offsets[0xFFFF] = 0xA5;
   EXPECT_EQ(tvx::hostPrimary(), h.primary.data());
   EXPECT_EQ(tvx::hostOffsets(), h.offsets.data());
   EXPECT_EQ(tvx::primaryWord(0x0570), 0x1234);
   EXPECT_EQ(tvx::primaryDword(0x0570), 0xABCD1234u);
-  EXPECT_EQ(tvx::offsetWord(0x3364), 0x0201);
+  EXPECT_EQ(tvx::offsetWord(tvx::kOffsetCycleGate), 0x0201);
   EXPECT_EQ(tvx::offsetByte(0x3365), 0x02);
   /* Bytes past the end of an area read 0. */
   EXPECT_EQ(tvx::primaryWord(0xFFFF), 0x005A);
@@ -131,7 +131,7 @@ TEST(HostData, MissingBlockOrSlotsAreHarmless) {
     EXPECT_EQ(tvx::hostOffsets(), nullptr);
     EXPECT_EQ(tvx::primaryWord(0x0570), 0);
     EXPECT_EQ(tvx::primaryDword(0x0570), 0u);
-    EXPECT_EQ(tvx::offsetWord(0x3364), 0);
+    EXPECT_EQ(tvx::offsetWord(tvx::kOffsetCycleGate), 0);
     EXPECT_EQ(tvx::offsetByte(0x051C), 0);
     char title[256];
     std::memset(title, 'x', sizeof title);

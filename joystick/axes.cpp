@@ -176,7 +176,7 @@ static void runAxisAction(ButtonDef& row) {
 }
 
 void ReadAxisActions() {
-  if (offsetWord(0x0500) == 0) return;
+  if (offsetWord(kOffsetVmcpMode) == 0) return;
   JoyInfoEx info;
   std::memset(&info, 0, sizeof info);
   takeTimeStamp();

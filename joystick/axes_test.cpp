@@ -46,7 +46,7 @@ class Axes : public ::testing::Test {
   tvxtest::TestHost host;
   void SetUp() override {
     host.start();
-    host.setOffsetWord(0x0500, 1);      /* the panel is on: actions run */
+    host.setOffsetWord(tvx::kOffsetVmcpMode, 1);      /* the panel is on: actions run */
     JoyCounter::install(host);
   }
 
@@ -164,11 +164,11 @@ TEST_F(Axes, FirstReadingTracesEveryAxisThenOnlyMoves) {
 TEST_F(Axes, GateWordHoldsTheActionsBack) {
   assignAction("MCP_IAS_VAR", 0, 1);
   joystick(0, readingWith(1, 250));
-  host.setOffsetWord(0x0500, 0);
+  host.setOffsetWord(tvx::kOffsetVmcpMode, 0);
   tvx::ReadAxisActions();
   EXPECT_EQ(JoyCounter::calls[0], 0);
   EXPECT_EQ(host.primaryWordAt(0x5406), 0);
-  host.setOffsetWord(0x0500, 0x8000);
+  host.setOffsetWord(tvx::kOffsetVmcpMode, 0x8000);
   tvx::ReadAxisActions();
   EXPECT_EQ(host.primaryWordAt(0x5406), 250);
 }
@@ -495,7 +495,7 @@ TEST(AxesNoArea, ActionStillLogsAndRemembers) {
   tvxtest::TestHost host;
   host.block[0] = nullptr;
   host.start();
-  host.setOffsetWord(0x0500, 1);
+  host.setOffsetWord(tvx::kOffsetVmcpMode, 1);
   tvx::Log = 1;
   tvx::AxisReads = 0;
   action("MCP_IAS_VAR").assignment = 0x101;
@@ -517,7 +517,7 @@ TEST(JoystickCycle, ConfiguredInputsActThroughTheCycle) {
   host.writeConfig(
       "[All]\r\nLog=1\r\nGEAR_SET=X0\r\nKOVREL_WRITE_2=Y0,F2,0BC8\r\n"
       "RESEND=5,1\r\nMCP_ALT_VAR=1,1\r\n");
-  host.setOffsetWord(0x0500, 1);
+  host.setOffsetWord(tvx::kOffsetVmcpMode, 1);
   host.joyResult[0] = host.joyResult[1] = 0;
   host.joy[0].dwXpos = 100;
   host.joy[0].dwYpos = 5;

@@ -250,7 +250,7 @@ TEST_F(ButtonScan, ActionLinesFollowLogAndLogVmcp) {
   } cases[] = {{0, 0, 0, 0, 0}, {1, 0, 1, 0, 1}, {0, 1, 1, 1, 1}, {2, 1, 1, 1, 1}};
   tvx::VmcpMode = -1;
   tvx::AxisReads = 0;
-  host.setOffsetWord(0x0500, 1);
+  host.setOffsetWord(tvx::kOffsetVmcpMode, 1);
   assign("RESEND", 5);
   assign("MCP_SPDBTN", 5);
   action("MCP_IAS_VAR").assignment = 0x001;     /* joystick 0, X */

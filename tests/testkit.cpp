@@ -15,6 +15,7 @@
 
 #include "catalog/catalog.h"
 #include "frame/module.h"
+#include "host/layout.h"
 
 namespace tvxtest {
 
@@ -164,11 +165,11 @@ TestHost::TestHost() : primary(0x10000, 0), offsets(0x10000, 0) {
   char tmpl[] = "/tmp/tarvex-test-XXXXXX";
   char* d = mkdtemp(tmpl);
   dir = d ? d : "/tmp";
-  block[0] = primary.data();
-  block[1] = offsets.data();
-  panel[38] = reinterpret_cast<void*>(&fakeRegister);
-  panel[40] = reinterpret_cast<void*>(&fakeRefresh);
-  block[6] = panel;
+  block[tvx::kBlockSlotPrimary] = primary.data();
+  block[tvx::kBlockSlotOffsets] = offsets.data();
+  panel[tvx::kPanelSlotRegister] = reinterpret_cast<void*>(&fakeRegister);
+  panel[tvx::kPanelSlotRefresh] = reinterpret_cast<void*>(&fakeRefresh);
+  block[tvx::kBlockSlotPanelTable] = panel;
   methods = tvx::osPlatform();
   methods.moduleFileName = fakeModuleFileName;
   methods.findLoadedModule = fakeFindLoadedModule;
@@ -194,8 +195,8 @@ TestHost::~TestHost() {
 void TestHost::setTitle(const std::string& title) {
   /* Raw bytes: a title of 256 or more characters has no NUL in the first
   ** 256 bytes, as a host might leave it. */
-  std::memset(&primary[0x3D00], 0, 0x400);
-  std::memcpy(&primary[0x3D00], title.data(), std::min<size_t>(title.size(), 0x3FF));
+  std::memset(&primary[tvx::kTitleOffset], 0, 0x400);
+  std::memcpy(&primary[tvx::kTitleOffset], title.data(), std::min<size_t>(title.size(), 0x3FF));
 }
 
 void TestHost::setOffsetWord(uint32_t offset, uint16_t v) {

@@ -44,8 +44,8 @@ struct TextSlot {
   char text[KOVREL_TEXT_LENGTH + 1];
 };
 
-uint8_t gPrimary[KOVREL_AREA_SIZE];
-uint8_t gOffsets[KOVREL_AREA_SIZE];
+uint8_t gPrimary[tvx::kAreaSize];
+uint8_t gOffsets[tvx::kAreaSize];
 void* gPanel[kPanelSlots];
 void* gBlock[8];
 
@@ -89,8 +89,8 @@ KovrelRecord* newRecord(int32_t kind) {
 
 /* The part of [offset, offset + size) that lies inside an area. */
 int32_t bytesInside(uint32_t offset, int32_t size) {
-  if (size <= 0 || offset >= KOVREL_AREA_SIZE) return 0;
-  uint32_t room = KOVREL_AREA_SIZE - offset;
+  if (size <= 0 || offset >= tvx::kAreaSize) return 0;
+  uint32_t room = tvx::kAreaSize - offset;
   return static_cast<uint32_t>(size) < room ? size : static_cast<int32_t>(room);
 }
 
@@ -120,11 +120,11 @@ void KOVREL_PANELCALL refreshVariable(void* block) {
 }
 
 void buildBlock() {
-  gPanel[KOVREL_PANEL_REGISTER] = reinterpret_cast<void*>(&registerVariable);
-  gPanel[KOVREL_PANEL_REFRESH] = reinterpret_cast<void*>(&refreshVariable);
-  gBlock[KOVREL_SLOT_PRIMARY] = gPrimary;
-  gBlock[KOVREL_SLOT_OFFSETS] = gOffsets;
-  gBlock[KOVREL_SLOT_PANEL] = gPanel;
+  gPanel[tvx::kPanelSlotRegister] = reinterpret_cast<void*>(&registerVariable);
+  gPanel[tvx::kPanelSlotRefresh] = reinterpret_cast<void*>(&refreshVariable);
+  gBlock[tvx::kBlockSlotPrimary] = gPrimary;
+  gBlock[tvx::kBlockSlotOffsets] = gOffsets;
+  gBlock[tvx::kBlockSlotPanelTable] = gPanel;
 }
 
 TextSlot* textSlotFor(uint32_t token) {

@@ -19,26 +19,20 @@
 #pragma once
 #include <stdint.h>
 
+#include "host/layout.h"
+
 #ifdef _WIN32
 #define KOVREL_API extern "C" __declspec(dllexport)
 #else
 #define KOVREL_API extern "C" __attribute__((visibility("default")))
 #endif
 
-/* Size of each data area, and token ids the simulator can hold (0..1023). */
-#define KOVREL_AREA_SIZE 0x10000
+/* Token ids the simulator can hold (0..1023); the block, its areas and the
+** panel table are laid out as host/layout.h says. */
 #define KOVREL_VARIABLES 1024
 /* Text variables the simulator can hold, and their longest text. */
 #define KOVREL_TEXTS 64
 #define KOVREL_TEXT_LENGTH 255
-
-/* Host block slots the module reads (pointer-sized slots). */
-#define KOVREL_SLOT_PRIMARY 0
-#define KOVREL_SLOT_OFFSETS 1
-#define KOVREL_SLOT_PANEL 6
-/* Panel function table slots the simulator fills. */
-#define KOVREL_PANEL_REGISTER 38
-#define KOVREL_PANEL_REFRESH 40
 
 /* What a record holds. */
 #define KOVREL_RECORD_EVENT 1 /* ExSendEvent: a = event id, b = value, c = third argument */

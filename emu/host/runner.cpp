@@ -19,7 +19,6 @@
 namespace tvxhost {
 namespace {
 
-constexpr uint32_t kTitleOffset = 0x3D00;
 constexpr size_t kMaxChanges = 4096;
 constexpr size_t kMaxChangeBytes = 16;
 
@@ -32,7 +31,7 @@ struct Runner {
   bool running = false;
   bool titleChanged = false;   /* since the last call to the module */
   /* The primary area as the module last saw it; stale while dirty. */
-  std::vector<uint8_t> shadow = std::vector<uint8_t>(KOVREL_AREA_SIZE);
+  std::vector<uint8_t> shadow = std::vector<uint8_t>(tvx::kAreaSize);
   bool shadowDirty = true;
 
   bool fail(const std::string& what) {
@@ -55,24 +54,24 @@ struct Runner {
   /* Record every run of changed bytes, in pieces of at most 16 bytes. */
   void collectChanges(int32_t phase) {
     const uint8_t* now = KovrelPrimary();
-    if (std::memcmp(now, shadow.data(), KOVREL_AREA_SIZE) == 0) return;
+    if (std::memcmp(now, shadow.data(), tvx::kAreaSize) == 0) return;
     uint32_t i = 0;
-    while (i < KOVREL_AREA_SIZE) {
+    while (i < tvx::kAreaSize) {
       if (now[i] == shadow[i]) {
         i++;
         continue;
       }
       uint32_t start = i;
-      while (i < KOVREL_AREA_SIZE && now[i] != shadow[i] && i - start < kMaxChangeBytes) i++;
+      while (i < tvx::kAreaSize && now[i] != shadow[i] && i - start < kMaxChangeBytes) i++;
       noteChange(phase, start, i);
     }
-    std::memcpy(shadow.data(), now, KOVREL_AREA_SIZE);
+    std::memcpy(shadow.data(), now, tvx::kAreaSize);
   }
 
   template <typename Call>
   void callModule(int32_t phase, Call call) {
     if (shadowDirty) {
-      std::memcpy(shadow.data(), KovrelPrimary(), KOVREL_AREA_SIZE);
+      std::memcpy(shadow.data(), KovrelPrimary(), tvx::kAreaSize);
       shadowDirty = false;
     }
     KovrelSetStamp(static_cast<int32_t>(result.cycles), phase);
@@ -117,7 +116,7 @@ struct Runner {
   }
 
   void setTitle(const std::string& title) {
-    uint8_t* at = KovrelPrimary() + kTitleOffset;
+    uint8_t* at = KovrelPrimary() + tvx::kTitleOffset;
     titleChanged = titleChanged || std::strcmp(reinterpret_cast<const char*>(at), title.c_str()) != 0;
     std::memcpy(at, title.data(), title.size());
     at[title.size()] = 0;

@@ -24,8 +24,8 @@ namespace {
 
 static_assert(kMaxToken + 1 == KOVREL_VARIABLES, "the simulator holds every token id");
 
-constexpr uint32_t kAreaSize = KOVREL_AREA_SIZE;
-constexpr uint32_t kTitleOffset = 0x3D00;
+using tvx::kAreaSize;
+using tvx::kTitleOffset;
 constexpr uint32_t kMaxTitle = kAreaSize - kTitleOffset - 1;
 
 /* ---- words and numbers -------------------------------------------------- */

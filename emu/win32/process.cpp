@@ -284,7 +284,7 @@ using PanelFunction = void (*)(void*);
 
 PanelFunction nativePanel(int slot) {
   void** block = static_cast<void**>(KovrelHostBlock());
-  void** table = static_cast<void**>(block[KOVREL_SLOT_PANEL]);
+  void** table = static_cast<void**>(block[tvx::kBlockSlotPanelTable]);
   return reinterpret_cast<PanelFunction>(table[slot]);
 }
 
@@ -325,15 +325,15 @@ uint32_t panelStub(const char* name, int slot, bool refresh) {
 }
 
 void buildHostBlock() {
-  write32(kHostBase + 4 * KOVREL_SLOT_PRIMARY, kPrimaryBase);
-  write32(kHostBase + 4 * KOVREL_SLOT_OFFSETS, kOffsetsBase);
-  write32(kHostBase + 4 * KOVREL_SLOT_PANEL, kPanelTable);
-  write32(kPanelTable + 4 * KOVREL_PANEL_REGISTER,
-          panelStub("panel register (slot 38)", KOVREL_PANEL_REGISTER, false));
-  write32(kPanelTable + 4 * KOVREL_PANEL_REFRESH,
-          panelStub("panel refresh (slot 40)", KOVREL_PANEL_REFRESH, true));
-  mapNative(kPrimaryBase, KOVREL_AREA_SIZE, KovrelPrimary());
-  mapNative(kOffsetsBase, KOVREL_AREA_SIZE, KovrelOffsets());
+  write32(kHostBase + 4 * tvx::kBlockSlotPrimary, kPrimaryBase);
+  write32(kHostBase + 4 * tvx::kBlockSlotOffsets, kOffsetsBase);
+  write32(kHostBase + 4 * tvx::kBlockSlotPanelTable, kPanelTable);
+  write32(kPanelTable + 4 * tvx::kPanelSlotRegister,
+          panelStub("panel register (slot 38)", tvx::kPanelSlotRegister, false));
+  write32(kPanelTable + 4 * tvx::kPanelSlotRefresh,
+          panelStub("panel refresh (slot 40)", tvx::kPanelSlotRefresh, true));
+  mapNative(kPrimaryBase, tvx::kAreaSize, KovrelPrimary());
+  mapNative(kOffsetsBase, tvx::kAreaSize, KovrelOffsets());
 }
 
 /* ---- modules as the module's system calls see them --------------------------- */

@@ -44,7 +44,7 @@ class HostLibraries : public ::testing::Test {
   }
   static void** block() { return static_cast<void**>(KovrelHostBlock()); }
   static PanelFn panel(int slot) {
-    return reinterpret_cast<PanelFn>(static_cast<void**>(block()[KOVREL_SLOT_PANEL])[slot]);
+    return reinterpret_cast<PanelFn>(static_cast<void**>(block()[tvx::kBlockSlotPanelTable])[slot]);
   }
 };
 
@@ -70,14 +70,14 @@ TEST_F(HostLibraries, RefreshFillsTheValueOfKnownTokensAndZerosOthers) {
     VarBlock b;
     std::memset(b.bytes, 0xAA, sizeof b.bytes);
     b.setToken(c.token);
-    panel(KOVREL_PANEL_REFRESH)(&b);
+    panel(tvx::kPanelSlotRefresh)(&b);
     EXPECT_EQ(std::memcmp(b.value(), c.expect, 8), 0) << c.token;
     EXPECT_EQ(b.word(0), c.token);
   }
 
   VarBlock text;
   text.setToken(19);
-  panel(KOVREL_PANEL_REFRESH)(&text);
+  panel(tvx::kPanelSlotRefresh)(&text);
   uintptr_t address = 0;
   std::memcpy(&address, text.value(), sizeof address);
   EXPECT_STREQ(reinterpret_cast<const char*>(address), "ADF");
@@ -92,7 +92,7 @@ TEST_F(HostLibraries, RegistrationRecordsTokensInCallOrder) {
   for (uint32_t t : {73u, 23u, 73u}) {
     VarBlock b{};
     b.setToken(t);
-    panel(KOVREL_PANEL_REGISTER)(&b);
+    panel(tvx::kPanelSlotRegister)(&b);
   }
   ASSERT_EQ(KovrelRegisteredCount(), 3);
   EXPECT_EQ(KovrelRegisteredAt(0), 73u);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "emu/host/scenario.h"
+#include "host/layout.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ TEST(ScenarioParser, GoodLinesMakeTheirSteps) {
       {"simraw 23 8000000000000000", Op::Sim, 23, 0, 0, "00 00 00 00 00 00 00 80", ""},
       {"simraw 23 0x1", Op::Sim, 23, 0, 0, "01 00 00 00 00 00 00 00", ""},
       {"simtext 19 ABC  D #1", Op::SimText, 19, 0, 0, "", "ABC  D #1"},
-      {"offset 3364 1", Op::Offset, 0x3364, 0, 0, "01 00", ""},
+      {"offset 3364 1", Op::Offset, tvx::kOffsetCycleGate, 0, 0, "01 00", ""},
       {"offset 0x0D0C -2 dword", Op::Offset, 0x0D0C, 0, 0, "FE FF FF FF", ""},
       {"offset FFFF 255 byte", Op::Offset, 0xFFFF, 0, 0, "FF", ""},
       {"offset fff8 2.5 double", Op::Offset, 0xFFF8, 0, 0, doubleBytes(2.5), ""},

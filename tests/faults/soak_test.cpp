@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "frame/module.h"
+#include "host/layout.h"
 #include "tests/faults/faultkit.h"
 #include "tests/testkit.h"
 
@@ -242,15 +243,15 @@ void setRandomVariable(TestHost& h, std::mt19937& random) {
 void randomStep(TestHost& h, std::mt19937& random, bool aircraftDue, int& title) {
   for (int k = random() % 6; k > 0; k--) setRandomVariable(h, random);
   if (random() % 40 == 0) h.setOffsetWord(kHostWords[random() % 9], static_cast<uint16_t>(random()));
-  if (random() % 700 == 0) h.setOffsetWord(0x0500, h.offsets[0x0500] ? 0 : 1);   /* panel mode */
+  if (random() % 700 == 0) h.setOffsetWord(tvx::kOffsetVmcpMode, h.offsets[tvx::kOffsetVmcpMode] ? 0 : 1);   /* panel mode */
   if (random() % 30 == 0) {
     uint8_t b2 = static_cast<uint8_t>(random() % 2), lo = static_cast<uint8_t>(random()),
             hi = static_cast<uint8_t>(random());
     h.cardEvents[101].push_back({0, static_cast<uint8_t>(0xA1 + random() % 3), b2, lo, hi, 0, 0, 0});
   }
   if (random() % 90 == 0) h.buttons[1] = random() % 4 == 0 ? (1u << 5) : (random() % 2) << 6;
-  if (random() % 1500 == 0) h.setOffsetWord(0x3364, 1);
-  if (random() % 50 == 0) h.setOffsetWord(0x3364, 0);
+  if (random() % 1500 == 0) h.setOffsetWord(tvx::kOffsetCycleGate, 1);
+  if (random() % 50 == 0) h.setOffsetWord(tvx::kOffsetCycleGate, 0);
   if (aircraftDue || random() % 5000 == 0) {
     title = (title + 1 + random() % 2) % 3;
     h.setTitle(kTitles[title]);
