@@ -67,6 +67,12 @@ struct ValueDef {
 inline constexpr int kValueDefCount = 910;        /* rows 0..909, end row 910 */
 inline constexpr uint16_t kNoVmcpName = 0x8000;
 
+/* A row with a named host word: in VMCP mode that word, not the simulator
+** variable, gives its value. */
+constexpr bool hasHostWord(const ValueDef& r) {
+  return r.hostOffset != 0 && r.vmcpName != kNoVmcpName;
+}
+
 /* Record kinds. */
 enum : int32_t {
   kKindEnd = 0,

@@ -150,7 +150,7 @@ void planHead(int i) {
   h.trigger = ComputeTrigger{};
   bool computed = computeTrigger(i, r.format, &h.trigger);
   h.simRead = computed ? uint8_t{kReadComputed} : variableRead(r);
-  h.hasHostWord = r.hostOffset != 0 && r.vmcpName != kNoVmcpName;
+  h.hasHostWord = hasHostWord(r);
   /* A matched host word is only decoded, whatever the record's format. */
   int32_t hostFormat = r.hostMatch != 0 ? kFormatHostWordOnly : r.format;
   if (!isComputedFormat(hostFormat)) {

@@ -24,12 +24,10 @@ namespace {
 
 enum : uint8_t { kReadInteger = 0, kReadFloat = 1, kReadDouble = 2 };
 
-/* Digits of v and its low 16 bits, unsigned throughout. */
+/* Digits and word of v, unsigned throughout. */
 void digitsOf(uint32_t v, uint8_t d[4]) {
-  d[0] = static_cast<uint8_t>(v % 100);
-  d[1] = static_cast<uint8_t>(v > 9999 ? 99 : (v / 100) % 100);
-  d[2] = static_cast<uint8_t>(v & 0xFF);
-  d[3] = static_cast<uint8_t>((v >> 8) & 0xFF);
+  putDigitPairs(v, d);
+  putWord(v, d);
 }
 
 /* A float or double read, scaled by the slot's multiplier: its magnitude,
@@ -110,10 +108,10 @@ void SendPanelId(int32_t code) {
   int32_t p = code < 0 ? PanelId : code;
   uint8_t d[4];
   if (code < 0) {
+    /* The high pair is the id's hundreds, not held at 99 as a value's. */
     d[0] = static_cast<uint8_t>(p % 100);
     d[1] = static_cast<uint8_t>(p / 100);
-    d[2] = static_cast<uint8_t>(p & 0xFF);
-    d[3] = static_cast<uint8_t>((p >> 8) & 0xFF);
+    putWord(p, d);
   } else {
     d[0] = static_cast<uint8_t>(code & 0xFF);
     d[1] = d[2] = d[3] = 0;

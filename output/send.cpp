@@ -119,16 +119,12 @@ bool sendable(const ValueDef& r) {
   return (r.groups & ActiveGroups & ~kGroupDependency) != 0;
 }
 
-bool usesHostWord(const ValueDef& r) {
-  return r.hostOffset != 0 && r.vmcpName != kNoVmcpName;
-}
-
-bool hostSourced(const ValueDef& r) { return VmcpMode < 0 && usesHostWord(r); }
+bool hostSourced(const ValueDef& r) { return VmcpMode < 0 && hasHostWord(r); }
 
 /* Host values are logged in their own form in VMCP mode, and always by the
 ** records that have no simulator variable at all. */
 bool vmcpLogged(const ValueDef& r) {
-  return (VmcpMode < 0 || r.var.tokenId == 0) && usesHostWord(r);
+  return (VmcpMode < 0 || r.var.tokenId == 0) && hasHostWord(r);
 }
 
 const char* sourceLabel(const ValueDef& r) {
@@ -471,13 +467,9 @@ void encodeWhole(const ValueDef& r, int64_t x, bool negative, uint8_t d[4]) {
     x = -x;
     negative = true;
   }
-  if (!digitsGated(r) && !(x < 0 && blanksNegative(r.format))) {
-    d[0] = static_cast<uint8_t>(x % 100);
-    d[1] = static_cast<uint8_t>(x > 9999 ? 99 : (x / 100) % 100);
-  }
+  if (!digitsGated(r) && !(x < 0 && blanksNegative(r.format))) putDigitPairs(x, d);
   if (negative && x != 0) x |= 0x8000;
-  d[2] = static_cast<uint8_t>(x & 0xFF);
-  d[3] = static_cast<uint8_t>((x >> 8) & 0xFF);
+  putWord(x, d);
 }
 
 void encodeCommon(int index, uint8_t d[4]) {

@@ -14,6 +14,19 @@ extern int32_t RadioSignal[3];
 ** 1 = handled, 0 = nothing sent. */
 int sendValue(int index, int32_t kind);
 
+/* A number as a display shows it: two decimal digit pairs in bytes 0 and 1
+** (the high pair held at 99) ... */
+inline void putDigitPairs(int64_t v, uint8_t d[4]) {
+  d[0] = static_cast<uint8_t>(v % 100);
+  d[1] = static_cast<uint8_t>(v > 9999 ? 99 : (v / 100) % 100);
+}
+
+/* ... and its low 16 bits as the word in bytes 2 and 3. */
+inline void putWord(int64_t v, uint8_t d[4]) {
+  d[2] = static_cast<uint8_t>(v & 0xFF);
+  d[3] = static_cast<uint8_t>((v >> 8) & 0xFF);
+}
+
 /* Degrees into four PH data bytes; byte 3 keeps its bit 7. */
 void packDms(double degrees, uint8_t bytes[4]);
 
