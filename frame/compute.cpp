@@ -81,7 +81,7 @@ int engineGate(const ValueDef& r) { return r.gate > 0 ? r.gate : 0; }
 
 bool engineRpm(const ValueDef& r, double* v) {
   int g = engineGate(r);
-  if (g + 2 > 43) return false;
+  if (g + 2 > kSharedSlots - 1) return false;
   int32_t scaler = truncToInt32(s(g + 1)) % 65536;
   *v = scaler * s(g + 2) / 65536.0;
   return true;
@@ -159,45 +159,58 @@ bool bcInterceptOk(const ValueDef&, double* v) {
 /* ---- the table ------------------------------------------------------------ */
 enum Trigger : uint8_t { kBits, kGateBits, kEveryRead };
 
+/* kBits: the bits of the format's rows in output/slots.h. */
 struct ComputedFormat {
   ValueFormat format;
   Trigger trigger;
-  uint32_t bits[2];     /* trigger bits of word 0 and word 1 (kBits) */
   Computation compute;
 };
 
 constexpr uint32_t B(int n) { return 1u << n; }
 
 constexpr ComputedFormat kComputed[] = {
-    {kFormatPressureAltitude, kBits, {B(1) | B(2), B(11)}, pressureAltitude},
-    {kFormatDme1Time, kBits, {B(3) | B(4), 0}, dme1Time},
-    {kFormatDme2Time, kBits, {B(5) | B(6), 0}, dme2Time},
-    {kFormatAltitudeAboveGround, kBits, {B(7) | B(8), 0}, altitudeAboveGround},
-    {kFormatEngineRpm, kGateBits, {0, 0}, engineRpm},
-    {kFormatFuelCenter, kBits, {0, B(0) | B(22)}, centerPercent},
-    {kFormatFuelLeft, kBits, {0, B(2) | B(3) | B(4) | B(9)}, leftPercent},
-    {kFormatFuelRight, kBits, {0, B(5) | B(6) | B(7) | B(10)}, rightPercent},
-    {kFormatFuelLeftCenter, kBits, {0, B(1) | B(13) | B(14) | B(15) | B(19) | B(20)}, leftCenterPercent},
-    {kFormatFuelRightCenter, kBits, {0, B(8) | B(12) | B(16) | B(17) | B(18) | B(21)}, rightCenterPercent},
-    {kFormatBarometricPressure, kEveryRead, {0, 0}, barometricPressure},
-    {kFormatObiCourseOk, kBits, {B(16) | B(17) | B(18) | B(26), 0}, obiCourseOk},
-    {kFormatGsInterceptOk, kBits, {B(21) | B(22) | B(24), 0}, gsInterceptOk},
-    {kFormatLocInterceptOk, kBits, {B(19) | B(20) | B(25), 0}, locInterceptOk},
-    {kFormatBcInterceptOk, kBits, {B(23) | B(27) | B(28), 0}, bcInterceptOk},
+    {kFormatPressureAltitude, kBits, pressureAltitude},
+    {kFormatDme1Time, kBits, dme1Time},
+    {kFormatDme2Time, kBits, dme2Time},
+    {kFormatAltitudeAboveGround, kBits, altitudeAboveGround},
+    {kFormatEngineRpm, kGateBits, engineRpm},
+    {kFormatFuelCenter, kBits, centerPercent},
+    {kFormatFuelLeft, kBits, leftPercent},
+    {kFormatFuelRight, kBits, rightPercent},
+    {kFormatFuelLeftCenter, kBits, leftCenterPercent},
+    {kFormatFuelRightCenter, kBits, rightCenterPercent},
+    {kFormatBarometricPressure, kEveryRead, barometricPressure},
+    {kFormatObiCourseOk, kBits, obiCourseOk},
+    {kFormatGsInterceptOk, kBits, gsInterceptOk},
+    {kFormatLocInterceptOk, kBits, locInterceptOk},
+    {kFormatBcInterceptOk, kBits, bcInterceptOk},
 };
+constexpr int kComputedCount = sizeof kComputed / sizeof kComputed[0];
 
 /* Format -> row + 1 (0 = not computed), so that the cycle's test per
-** record is one look-up. */
+** record is one look-up, and each row's bits, worked out once. */
 constexpr int kFormatLimit = 128;
 struct FormatIndex {
   uint8_t row[kFormatLimit];
-  constexpr FormatIndex() : row() {
-    for (unsigned i = 0; i < sizeof kComputed / sizeof kComputed[0]; i++) {
+  SlotBits bits[kComputedCount];
+  constexpr FormatIndex() : row(), bits() {
+    for (int i = 0; i < kComputedCount; i++) {
       row[kComputed[i].format] = static_cast<uint8_t>(i + 1);
+      bits[i] = listenBits(kComputed[i].format);
     }
   }
 };
 constexpr FormatIndex kFormatIndex;
+
+/* A slot row for a format that computes nothing would wake nothing. */
+constexpr bool listensAreComputed() {
+  for (const SlotListen& l : kSlotListens) {
+    if (l.format >= kFormatLimit || kFormatIndex.row[l.format] == 0) return false;
+    if (kComputed[kFormatIndex.row[l.format] - 1].trigger != kBits) return false;
+  }
+  return true;
+}
+static_assert(listensAreComputed(), "every slot row belongs to a computed value");
 
 const ComputedFormat* computedRow(int32_t format) {
   if (format < 0 || format >= kFormatLimit) return nullptr;
@@ -206,8 +219,9 @@ const ComputedFormat* computedRow(int32_t format) {
 }
 
 void triggerBits(const ComputedFormat& row, const ValueDef& r, uint32_t bits[2]) {
-  bits[0] = row.bits[0];
-  bits[1] = row.bits[1];
+  const SlotBits& own = kFormatIndex.bits[&row - kComputed];
+  bits[0] = own.word[0];
+  bits[1] = own.word[1];
   if (row.trigger == kGateBits) {
     int g = engineGate(r);
     bits[0] = (g + 1 < 32 ? B(g + 1) : 0) | (g + 2 < 32 ? B(g + 2) : 0);

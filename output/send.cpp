@@ -29,7 +29,7 @@
 
 namespace tvx {
 
-double SharedValues[44];
+double SharedValues[kSharedSlots];
 uint32_t SharedChangeBits[2];
 int32_t RadioSignal[3] = {-1, -1, -1};
 
@@ -61,41 +61,18 @@ void packDms(double degrees, uint8_t bytes[4]) {
 
 namespace {
 
-/* ---- shared slots -------------------------------------------------------
-** Storing slot s sets bit s of the two change-bit words (1 to 31 in word 0,
-** 32 to 43 in word 1) plus the extra bits that let each computed value test
-** just one set of bits for all of its inputs. */
-struct SlotBits {
-  uint32_t word[2];
-};
-
-constexpr SlotBits slotBitsOf(int s) {
-  SlotBits b{{0, 0}};
-  if (s >= 1 && s <= 31) b.word[0] |= 1u << s;
-  if (s >= 32 && s <= 43) b.word[1] |= 1u << (s - 32);
-  if (s == 2) b.word[0] |= 1u << 8;
-  if (s == 7) b.word[1] |= 1u << 11;
-  if (s == 20) b.word[0] |= 1u << 28;
-  if (s == 24) b.word[0] |= 1u << 25;
-  if (s == 33) b.word[1] |= 1u << 0;
-  if (s >= 33 && s <= 42) b.word[1] |= 1u << (s - 21);
-  if (s == 40) b.word[1] |= (1u << 21) | (1u << 22);
-  return b;
-}
-
-constexpr int kSlots = 44;
-
+/* ---- shared slots (output/slots.h) -------------------------------------- */
 struct SlotBitTable {
-  SlotBits slot[kSlots];
+  SlotBits slot[kSharedSlots];
   constexpr SlotBitTable() : slot() {
-    for (int s = 0; s < kSlots; s++) slot[s] = slotBitsOf(s);
+    for (int s = 0; s < kSharedSlots; s++) slot[s] = storeBits(s);
   }
 };
 constexpr SlotBitTable kSlotBits;
 
 void storeShared(const ValueDef& r) {
   uint32_t s = r.sharedSlot;
-  if (s == 0 || s >= static_cast<uint32_t>(kSlots)) return;
+  if (s == 0 || s >= static_cast<uint32_t>(kSharedSlots)) return;
   std::memcpy(&SharedValues[s], r.var.value, 8);   /* bytes, not a number */
   SharedChangeBits[0] |= kSlotBits.slot[s].word[0];
   SharedChangeBits[1] |= kSlotBits.slot[s].word[1];

@@ -4,9 +4,11 @@
 #pragma once
 #include <cstdint>
 
+#include "output/slots.h"
+
 namespace tvx {
 
-extern double SharedValues[44];
+extern double SharedValues[kSharedSlots];
 extern uint32_t SharedChangeBits[2];
 extern int32_t RadioSignal[3];
 
