@@ -101,7 +101,7 @@ void CycleResend(benchmark::State& state) {
   tvxtest::TestHost host;
   startWithEverything(host);
   for (auto _ : state) {
-    tvx::ResendAll = 1;
+    tvx::Frame.resendAll = 1;
     tvx::chainModule();
   }
 }

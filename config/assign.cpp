@@ -20,10 +20,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/log.h"
 #include "catalog/assignment.h"
 #include "catalog/catalog.h"
 #include "config/settings.h"
-#include "frame/log.h"
 
 namespace tvx {
 

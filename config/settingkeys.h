@@ -9,8 +9,8 @@
 #pragma once
 #include <cstdint>
 
+#include "base/runstate.h"
 #include "config/settings.h"
-#include "frame/module.h"
 
 namespace tvx {
 
@@ -71,7 +71,7 @@ inline constexpr SettingKey kSettingKeys[] = {
      {{0, 0, "log level 0: no detail lines"}, {kAnyBelow, kAnyAbove, "log level %d"}}},
     {"LogVMCP", SettingKind::Flag, &LogVMCP, nullptr, {0, 0}, false, false, {}, 0, 0, nullptr, KeyNote::Applied,
      {{0, 0, "VMCP log lines off"}, {kAnyBelow, kAnyAbove, "VMCP log lines on"}}},
-    {"VMCP", SettingKind::Flag, &VmcpMode, nullptr, {0, 0}, true, false, {}, 0, 0, nullptr, KeyNote::Applied,
+    {"VMCP", SettingKind::Flag, &Frame.vmcpMode, nullptr, {0, 0}, true, false, {}, 0, 0, nullptr, KeyNote::Applied,
      {{0, 0, "Varnel MCP mode not configured"},
       {kAnyBelow, kAnyAbove, "Varnel MCP mode configured"}}},
     {"LogButtons", SettingKind::Flag, &LogButtons, nullptr, {0, 0}, true, false, {}, 0, 0,
@@ -115,6 +115,10 @@ constexpr int32_t settingDefault(const char* key) {
   }
   return noSuchSettingKey();
 }
+/* The mode lives in the frame's run state, which starts with the key's
+** default. */
+static_assert(settingDefault("VMCP") == RunState{}.vmcpMode, "VMCP starts at its default");
+
 constexpr double zoneDefault(const char* key, int half) {
   for (const SettingKey& k : kSettingKeys) {
     if (sameKeyName(k.name, key)) return k.defaults[half];

@@ -1,7 +1,7 @@
 /*
 ** settings.cpp: the configuration file, its sections and scalar settings.
 **
-** The file lies beside the module (ConfigPath) and is read completely at
+** The file lies beside the module (Frame.configPath) and is read completely at
 ** every initialisation: section "All" when it holds anything, then the
 ** aircraft's own section or, when no section matches the title, "Default".
 ** A key of the second section overrides the same key of the first.  Each
@@ -20,12 +20,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/log.h"
+#include "base/runstate.h"
 #include "config/answers.h"
 #include "config/assign.h"
 #include "config/settingkeys.h"
 #include "config/valuedefs.h"
-#include "frame/log.h"
-#include "frame/module.h"
 #include "platform/os.h"
 
 namespace tvx {
@@ -114,7 +114,7 @@ bool numberSaturates(const char* text) {
 
 /* Without a configuration name there is no configuration file; no call
 ** is made, so that no file of an unintended name is read or changed. */
-static int haveConfigFile() { return ConfigPath[0] != 0; }
+static int haveConfigFile() { return Frame.configPath[0] != 0; }
 
 uint32_t readKey(const char* section, const char* key, char* value) {
   value[0] = 0;
@@ -125,7 +125,7 @@ uint32_t readKey(const char* section, const char* key, char* value) {
   if (!haveConfigFile()) return 0;
   uint32_t n = 0;
   if (answersLookup(section, key, value, kValueSize, &n)) return n;
-  n = os().profileString(section, key, value, kValueSize, ConfigPath);
+  n = os().profileString(section, key, value, kValueSize, Frame.configPath);
   value[kValueSize - 1] = 0;
   return n < kValueSize ? n : kValueSize - 1;
 }
@@ -252,9 +252,9 @@ static void deleteKeys(const char* section, const char* const* names, int count)
   uint8_t deleted[kObsoleteKeys] = {};
   const OsMethods& m = os();
   if (m.profileDeleteKeys) {
-    m.profileDeleteKeys(section, present, n, deleted, ConfigPath);
+    m.profileDeleteKeys(section, present, n, deleted, Frame.configPath);
   } else {
-    for (int i = 0; i < n; i++) deleted[i] = m.profileDeleteKey(section, present[i], ConfigPath) ? 1 : 0;
+    for (int i = 0; i < n; i++) deleted[i] = m.profileDeleteKey(section, present[i], Frame.configPath) ? 1 : 0;
   }
   for (int i = 0; i < n; i++) {
     if (deleted[i]) {
@@ -283,7 +283,7 @@ static int KeyByKeyLogged = 0;
 /* Read the section at once, so that the keys below are answered from
 ** memory; where that cannot be done whole, the log says so. */
 static void readSectionAtOnce(const char* section) {
-  if (!haveConfigFile() || answersRead(section, ConfigPath)) return;
+  if (!haveConfigFile() || answersRead(section, Frame.configPath)) return;
   if (!os().profileReadSection || KeyByKeyLogged) return;
   KeyByKeyLogged = 1;
   logWrite("CFG: Section [%s] could not be read at once: reading it key by key\r\n", section);
@@ -333,7 +333,7 @@ static int isReservedSection(const char* name) {
 int findAircraftSection(const char* title, char* out) {
   out[0] = 0;
   if (!haveConfigFile()) return 0;
-  uint32_t n = os().profileSectionNames(SectionList, kSectionListSize, ConfigPath);
+  uint32_t n = os().profileSectionNames(SectionList, kSectionListSize, Frame.configPath);
   if (n == 0) return 0;
   if (n > kSectionListSize - 2) n = kSectionListSize - 2;
   /* Two NULs end the list even when the reader cut it short, so the walk
@@ -359,21 +359,21 @@ int findAircraftSection(const char* title, char* out) {
 }
 
 void readConfiguration() {
-  logWrite("CFG: Reading %s\r\n", ConfigPath);
+  logWrite("CFG: Reading %s\r\n", Frame.configPath);
   /* A pipe or a folder of the name reads as no file at all; the user who
   ** put it there is told why none of it counts. */
-  if (haveConfigFile() && os().fileKind && os().fileKind(ConfigPath) == kFileOther) {
+  if (haveConfigFile() && os().fileKind && os().fileKind(Frame.configPath) == kFileOther) {
     logWrite("CFG: The configuration is not a regular file and is not read\r\n");
   }
   KeyByKeyLogged = 0;
   int allProcessed = 0;
   char probe[15];
-  if (haveConfigFile() && os().profileSection("All", probe, sizeof probe, ConfigPath)) {
+  if (haveConfigFile() && os().profileSection("All", probe, sizeof probe, Frame.configPath)) {
     processSection("All", 1);
     allProcessed = 1;
   }
   char section[kValueSize];
-  if (findAircraftSection(CurrentAircraft, section)) {
+  if (findAircraftSection(Frame.aircraft, section)) {
     processSection(section, !allProcessed);
   } else {
     processSection("Default", !allProcessed);

@@ -116,8 +116,8 @@ TEST(ScalarKeys, ValueAndEcho) {
       {"Log", "lots", &tvx::Log, 0, true},
       {"LogVMCP", "5", &tvx::LogVMCP, 1, true},
       {"LogVMCP", "no", &tvx::LogVMCP, 0, true},
-      {"VMCP", "-2", &tvx::VmcpMode, 1, true},
-      {"VMCP", "0", &tvx::VmcpMode, 0, true},
+      {"VMCP", "-2", &tvx::Frame.vmcpMode, 1, true},
+      {"VMCP", "0", &tvx::Frame.vmcpMode, 0, true},
       {"LogButtons", "1", &tvx::LogButtons, 1, true},
       {"LogButtons", "0", &tvx::LogButtons, 0, true},
       {"PanelId", "1234", &tvx::PanelId, 1234, true},
@@ -219,7 +219,7 @@ TEST(Reread, EpicAndLogVmcpSurviveAnAircraftChange) {
   EXPECT_EQ(tvx::Log, 0);
   EXPECT_EQ(tvx::AxisReads, -1);
   EXPECT_EQ(tvx::LogButtons, 0);
-  EXPECT_EQ(tvx::VmcpMode, 0);
+  EXPECT_EQ(tvx::Frame.vmcpMode, 0);
   EXPECT_EQ(tvx::PanelId, -1);
   EXPECT_EQ(tvx::MaxScanFrequency, 7);
   EXPECT_EQ(tvx::LocInterceptZone[0], 100.0);
@@ -232,7 +232,7 @@ TEST(Reread, EpicAndLogVmcpSurviveAnAircraftChange) {
   h.setTitle("Gamma");
   h.cycle();
   EXPECT_EQ(tvx::EPIC, 3);
-  EXPECT_EQ(tvx::InstalledEpicSetting, 3);
+  EXPECT_EQ(tvx::Frame.installedEpicSetting, 3);
   EXPECT_EQ(countLinesStartingWith(h, "Cannot operate: no EPIC found!"), 2);
 }
 
@@ -377,7 +377,7 @@ TEST(BadInput, BinaryFileIsReadWithoutHarm) {
     if (i % 89 == 0) junk += "]=";
   }
   startWith(h, "Trainer", junk);
-  EXPECT_EQ(tvx::Initialising, 0);
+  EXPECT_EQ(tvx::Frame.initialising, 0);
   EXPECT_FALSE(processedSections(h).empty());
 }
 

@@ -17,9 +17,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/log.h"
 #include "catalog/catalog.h"
 #include "config/settings.h"
-#include "frame/log.h"
 #include "host/host.h"
 
 namespace tvx {

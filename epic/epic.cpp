@@ -17,10 +17,10 @@
 
 #include <cstring>
 
+#include "base/log.h"
+#include "base/runstate.h"
 #include "catalog/loglevels.h"
 #include "config/settings.h"
-#include "frame/log.h"
-#include "frame/module.h"
 #include "platform/os.h"
 
 namespace tvx {
@@ -107,7 +107,7 @@ OsLibrary loadLibrary() {
   OsLibrary lib = os().libraryLoad(TVX_EPIC_LIBRARY);
   if (!lib) {
     char path[kLibraryPathSize];
-    if (buildLibraryFallback(ConfigPath, path)) lib = os().libraryLoad(path);
+    if (buildLibraryFallback(Frame.configPath, path)) lib = os().libraryLoad(path);
   }
   os().setErrorMode(previousMode);
   return lib;

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "base/log.h"
 #include "config/settings.h"
 #include "epic/epic.h"
-#include "frame/log.h"
 #include "frame/module.h"
 #include "tests/testkit.h"
 
@@ -224,8 +224,8 @@ TEST(EpicLink, FallbackLooksInTheConfigurationFolder) {
   tvx::osInstall(&k.host.methods);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.config);
-    ASSERT_LT(c.config.size(), sizeof tvx::ConfigPath);
-    std::strcpy(tvx::ConfigPath, c.config.c_str());
+    ASSERT_LT(c.config.size(), sizeof tvx::Frame.configPath);
+    std::strcpy(tvx::Frame.configPath, c.config.c_str());
     LoadAttempts.clear();
     EXPECT_EQ(tvx::openEpic(-1), 0);
     EXPECT_EQ(LoadAttempts, c.attempts);

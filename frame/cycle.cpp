@@ -12,13 +12,14 @@
 ** values sent" milestone is signalled ten cycles after a full resend, and
 ** what was queued is flushed.
 **
-** A full resend (ResendAll) lasts exactly one value pass: every active
+** A full resend (Frame.resendAll) lasts exactly one value pass: every active
 ** record is read and sent whatever its schedule or change state.
 */
 #include "frame/cycle.h"
 
 #include <cstring>
 
+#include "base/log.h"
 #include "catalog/catalog.h"
 #include "catalog/formats.h"
 #include "catalog/milestones.h"
@@ -26,7 +27,6 @@
 #include "config/settings.h"
 #include "config/valuedefs.h"
 #include "epic/epic.h"
-#include "frame/log.h"
 #include "frame/module.h"
 #include "host/host.h"
 #include "joystick/joystick.h"
@@ -45,18 +45,18 @@ constexpr int kFirstSetCycles = 10;
 ** Returns the mode code noted (254 on, 255 off), or 0 when nothing
 ** switched. */
 int32_t switchVmcpMode() {
-  if (VmcpMode == 0) return 0;
+  if (Frame.vmcpMode == 0) return 0;
   uint16_t word = offsetWord(kOffsetVmcpMode);
   int32_t code = 0;
-  if (word != 0 && VmcpMode > 0) {
-    VmcpMode = -1;
+  if (word != 0 && Frame.vmcpMode > 0) {
+    Frame.vmcpMode = -1;
     code = kVmcpOnCode;
-  } else if (word == 0 && VmcpMode < 0) {
-    VmcpMode = 1;
+  } else if (word == 0 && Frame.vmcpMode < 0) {
+    Frame.vmcpMode = 1;
     code = kVmcpOffCode;
   }
   if (code == 0) return 0;
-  ResendAll = 1;
+  Frame.resendAll = 1;
   if (PanelId < 0) SendPanelId(code);
   if (logIsOpen()) {
     logSeparator();
@@ -68,13 +68,13 @@ int32_t switchVmcpMode() {
 /* ---- step 3: buttons and the Resend action ------------------------------ */
 void scanButtonsStep(int32_t modeCode) {
   if (!ButtonsInUse && !(logIsOpen() && LogButtons)) return;
-  if (!ScanButtons() || ResendAll) return;
-  ResendAll = 1;
+  if (!ScanButtons() || Frame.resendAll) return;
+  Frame.resendAll = 1;
   if (Log) logStamped("Resend button used: Re-sending all!\r\n");
   /* The panel learns that everything comes again: its configured id, or
   ** the mode code when it has none (unless the mode switch just sent it). */
   if (modeCode != 0 && PanelId < 0) return;
-  SendPanelId(PanelId >= 0 ? -1 : VmcpMode >= 0 ? kVmcpOffCode : kVmcpOnCode);
+  SendPanelId(PanelId >= 0 ? -1 : Frame.vmcpMode >= 0 ? kVmcpOffCode : kVmcpOnCode);
 }
 
 /* ---- step 4: axes ---------------------------------------------------------- */
@@ -317,13 +317,13 @@ int valuePass() {
   if (!PlanBuilt) buildCyclePlan();
   /* None of this changes while the pass runs. */
   Pass p;
-  p.hostMode = VmcpMode < 0;
+  p.hostMode = vmcpOn();
   p.maxScan = MaxScanFrequency;
   p.refresh = panelRefreshEntry();
   if (p.refresh == nullptr) p.refresh = refreshNothing;
   p.primary = hostPrimary();
   const uint32_t* plan = p.hostMode ? PlanFromHost : PlanFromSimulator;
-  return ResendAll ? valuePassOf<true>(plan, p) : valuePassOf<false>(plan, p);
+  return Frame.resendAll ? valuePassOf<true>(plan, p) : valuePassOf<false>(plan, p);
 }
 
 /* ---- step 6: KOVREL_READ_nn slots ---------------------------------------- */
@@ -357,10 +357,10 @@ int hostReadPass() {
 
 /* ---- step 7: the first-set milestone --------------------------------------- */
 void firstSetMilestone() {
-  if (FirstSetCounter == 0) return;
-  if (++FirstSetCounter <= kFirstSetCycles) return;
+  if (Frame.firstSetCounter == 0) return;
+  if (++Frame.firstSetCounter <= kFirstSetCycles) return;
   queueQp(kQpFirstSetSent);
-  FirstSetCounter = 0;
+  Frame.firstSetCounter = 0;
   flushOutput();
   makeRoom(kOutputSize);   /* waits until the buffer has drained */
   if (Log) logQp(kQpFirstSetSent, "First set of values sent");
@@ -386,9 +386,9 @@ void RunCycle() {
   if (HostReadsInUse && ExReadStateData != nullptr) queued += hostReadPass();
   firstSetMilestone();
   if (queued != 0) flushOutput();
-  if (ResendAll) {
-    FirstSetCounter = 1;
-    ResendAll = 0;
+  if (Frame.resendAll) {
+    Frame.firstSetCounter = 1;
+    Frame.resendAll = 0;
   }
 }
 

@@ -204,7 +204,7 @@ TEST(CycleMilestone, FirstSetOfValues) {
     local.start();
     std::vector<int> at;
     for (int k = 1; k <= 30; k++) {
-      if (k == c.resendAt) ResendAll = 1;
+      if (k == c.resendAt) Frame.resendAll = 1;
       local.cardCalls.clear();
       local.cycle();
       for (int32_t q : local.qpsSent(kHandle)) {
@@ -266,7 +266,7 @@ TEST_F(CycleTest, FullPassReadsUnscheduledRecords) {
   host.setSimRaw(23, 0x2346);
   runCycle();
   EXPECT_TRUE(ph(1).empty());
-  ResendAll = 1;
+  Frame.resendAll = 1;
   runCycle();
   EXPECT_EQ(ph(1), (DataList{{46, 23, 0x2A, 0x09}}));
   EXPECT_EQ(ValueDefTable[kComRow].scanCount, count) << "a full pass leaves the schedule alone";
@@ -311,7 +311,7 @@ TEST_F(CycleTest, VmcpModeWordIgnoredWhenNotConfigured) {
   runCycle();
   EXPECT_TRUE(host.cardCalls.empty());
   EXPECT_TRUE(newLines().empty());
-  EXPECT_EQ(VmcpMode, 0);
+  EXPECT_EQ(Frame.vmcpMode, 0);
 }
 
 TEST_F(CycleTest, VmcpSwitchWithConfiguredPanelIdSendsNoCode) {
@@ -685,7 +685,7 @@ TEST(CycleReads, FollowTheTableAndTheConfiguration) {
       SCOPED_TRACE(full ? "full pass" : "steady cycle");
       recordRefreshes(host);
       host.cycle();
-      ASSERT_EQ(VmcpMode < 0, c.hostMode);
+      ASSERT_EQ(Frame.vmcpMode < 0, c.hostMode);
       std::vector<uint32_t> expected = expectedRefreshes(c.hostMode, full);
       ASSERT_FALSE(expected.empty());
       EXPECT_EQ(Refreshed, expected);

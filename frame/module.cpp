@@ -22,6 +22,7 @@
 
 #include <cstring>
 
+#include "base/log.h"
 #include "catalog/catalog.h"
 #include "catalog/milestones.h"
 #include "config/assign.h"
@@ -30,7 +31,6 @@
 #include "config/valuedefs.h"
 #include "epic/epic.h"
 #include "frame/cycle.h"
-#include "frame/log.h"
 #include "host/host.h"
 #include "joystick/joystick.h"
 #include "output/send.h"
@@ -38,28 +38,18 @@
 
 namespace tvx {
 
-int32_t FirstStart = 1;
-int32_t Initialising = -1;
-int32_t ResendAll = 1;
-int32_t FirstSetCounter = 0;
-constinit int32_t VmcpMode = settingDefault("VMCP");
-int32_t InstalledEpicSetting = -1;
-char CurrentAircraft[256];
-char LogPath[256];
-char ConfigPath[256];
-
 void buildPaths(const char* moduleFileName) {
-  LogPath[0] = 0;
-  ConfigPath[0] = 0;
+  Frame.logPath[0] = 0;
+  Frame.configPath[0] = 0;
   size_t length = strlen(moduleFileName);
   const char* dot = strrchr(moduleFileName, '.');
   if (dot) length = static_cast<size_t>(dot - moduleFileName);
   /* A cut path could name another file: build none rather than that. */
-  if (length + sizeof(".log") > sizeof(LogPath)) return;
-  memcpy(LogPath, moduleFileName, length);
-  memcpy(LogPath + length, ".log", sizeof(".log"));
-  memcpy(ConfigPath, moduleFileName, length);
-  memcpy(ConfigPath + length, ".cfg", sizeof(".cfg"));
+  if (length + sizeof(".log") > sizeof(Frame.logPath)) return;
+  memcpy(Frame.logPath, moduleFileName, length);
+  memcpy(Frame.logPath + length, ".log", sizeof(".log"));
+  memcpy(Frame.configPath, moduleFileName, length);
+  memcpy(Frame.configPath + length, ".cfg", sizeof(".cfg"));
 }
 
 /* Send one QP milestone and wait until the card took it. */
@@ -85,27 +75,27 @@ void install() {
 static void createFiles() {
   char name[256];
   if (os().moduleFileName(name, sizeof name)) buildPaths(name);
-  if (!logCreate(LogPath)) Log = 0;
+  if (!logCreate(Frame.logPath)) Log = 0;
 }
 
 void initialise() {
-  Initialising = -1;
-  ResendAll = 1;
-  FirstSetCounter = 0;
-  if (FirstStart) createFiles();
+  Frame.initialising = -1;
+  Frame.resendAll = 1;
+  Frame.firstSetCounter = 0;
+  if (Frame.firstStart) createFiles();
 
   resetValueDefConfig();
   resetSettings();
   resetAssignments();
 
-  copyAircraftTitle(CurrentAircraft);
-  logWrite(kAircraftLogLine, CurrentAircraft);
+  copyAircraftTitle(Frame.aircraft);
+  logWrite(kAircraftLogLine, Frame.aircraft);
   readConfiguration();
 
-  if (FirstStart || EPIC != InstalledEpicSetting) {
+  if (Frame.firstStart || EPIC != Frame.installedEpicSetting) {
     install();
-    FirstStart = 0;
-    InstalledEpicSetting = EPIC;
+    Frame.firstStart = 0;
+    Frame.installedEpicSetting = EPIC;
   }
   dependencyPass();
   registrationPass();
@@ -114,8 +104,8 @@ void initialise() {
   logSeparator();
   sendMilestone(kQpInitDone);
   if (Log) logQp(kQpInitDone, "Initialisation Done");
-  Initialising = 0;
-  FirstStart = 0;
+  Frame.initialising = 0;
+  Frame.firstStart = 0;
 }
 
 void startModule(void* block) {
@@ -128,16 +118,16 @@ void chainModule() {
   char title[256];
   copyAircraftTitle(title);
   /* A change of letter case only is the same aircraft. */
-  if (!equalsNoCase(title, CurrentAircraft)) initialise();
-  if (Initialising) return;
+  if (!equalsNoCase(title, Frame.aircraft)) initialise();
+  if (Frame.initialising) return;
   if (offsetWord(kOffsetCycleGate)) return;
   RunCycle();
 }
 
 void stopModule() {
   sendMilestone(kQpKillDone);
-  FirstSetCounter = 0;
-  ResendAll = 1;
+  Frame.firstSetCounter = 0;
+  Frame.resendAll = 1;
   if (Log) logQp(kQpKillDone, "Kill Done");
   logClose();
   closeEpic();
@@ -155,15 +145,7 @@ void resetModuleState() {
   sendResetState();
   cycleResetState();
   joystickResetState();
-  FirstStart = 1;
-  Initialising = -1;
-  ResendAll = 1;
-  FirstSetCounter = 0;
-  VmcpMode = 0;
-  InstalledEpicSetting = -1;
-  memset(CurrentAircraft, 0, sizeof CurrentAircraft);
-  memset(LogPath, 0, sizeof LogPath);
-  memset(ConfigPath, 0, sizeof ConfigPath);
+  runStateReset();
 }
 
 }  // namespace tvx

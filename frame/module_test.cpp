@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "base/log.h"
 #include "config/settings.h"
-#include "frame/log.h"
 #include "frame/module.h"
 #include "host/layout.h"
 #include "tests/testkit.h"
@@ -118,7 +118,7 @@ TEST(Lifecycle, NothingIsWrittenAfterStop) {
   EXPECT_EQ(h.log(), closed);
   EXPECT_EQ(tvx::Log, 3);
   EXPECT_EQ(tvx::PanelId, 7);
-  EXPECT_STREQ(tvx::CurrentAircraft, "Boeing 747");
+  EXPECT_STREQ(tvx::Frame.aircraft, "Boeing 747");
 }
 
 /* Stop ends the log and the card link, not the host's cycles: a cycle the
@@ -131,15 +131,15 @@ TEST(Lifecycle, CyclesAfterStopStillRun) {
   h.joy[0].dwXpos = 1000;
   h.start();
   h.cycle(2);
-  ASSERT_EQ(tvx::ResendAll, 0);
+  ASSERT_EQ(tvx::Frame.resendAll, 0);
   TarvexStop();
   const std::string closed = h.log();
-  EXPECT_EQ(tvx::ResendAll, 1);
+  EXPECT_EQ(tvx::Frame.resendAll, 1);
 
   h.joy[0].dwXpos = 2000;
   TarvexChainYY();
-  EXPECT_EQ(tvx::ResendAll, 0);
-  EXPECT_EQ(tvx::FirstSetCounter, 1);
+  EXPECT_EQ(tvx::Frame.resendAll, 0);
+  EXPECT_EQ(tvx::Frame.firstSetCounter, 1);
   ASSERT_FALSE(h.events.empty());
   EXPECT_EQ(h.events.back().second, 2000);
   EXPECT_EQ(h.log(), closed);
@@ -163,8 +163,8 @@ TEST(Lifecycle, CycleBeforeStartDoesNothing) {
   TestHost h;
   prepare(h, "Trainer 172", "[Default]\r\nLog=1\r\n");
   TarvexChainYY();
-  EXPECT_EQ(tvx::Initialising, -1);
-  EXPECT_EQ(tvx::FirstStart, 1);
+  EXPECT_EQ(tvx::Frame.initialising, -1);
+  EXPECT_EQ(tvx::Frame.firstStart, 1);
   EXPECT_FALSE(std::filesystem::exists(h.logPath()));
 }
 
@@ -180,7 +180,7 @@ TEST(Lifecycle, TitleChangeReinitialises) {
   h.setTitle("TRAINER 172");
   h.cycle(3);
   EXPECT_EQ(countLinesStartingWith(h, "CFG: Current aircraft"), 1);
-  EXPECT_STREQ(tvx::CurrentAircraft, "Trainer 172");
+  EXPECT_STREQ(tvx::Frame.aircraft, "Trainer 172");
 
   const size_t before = maskedLines(h).size();
   h.setTitle("Boeing 747");
@@ -198,7 +198,7 @@ TEST(Lifecycle, TitleChangeReinitialises) {
                    }));
   EXPECT_EQ(tvx::Log, 0);   /* reset: the new section does not set it */
   EXPECT_EQ(tvx::PanelId, 9);
-  EXPECT_EQ(tvx::Initialising, 0);
+  EXPECT_EQ(tvx::Frame.initialising, 0);
   EXPECT_EQ(countLinesStartingWith(h, "Cannot operate"), 1);
 }
 
@@ -209,7 +209,7 @@ TEST(Lifecycle, TitleWithoutNulIsCut) {
   prepare(h, std::string(300, 'A'), "");
   h.setOffsetWord(tvx::kOffsetCycleGate, 1);
   h.start();
-  EXPECT_EQ(std::string(tvx::CurrentAircraft), std::string(255, 'A'));
+  EXPECT_EQ(std::string(tvx::Frame.aircraft), std::string(255, 'A'));
   h.cycle(2);
   EXPECT_EQ(countLinesStartingWith(h, "CFG: Current aircraft"), 1);
   EXPECT_EQ(h.logLines()[2], "CFG: Current aircraft = \"" + std::string(255, 'A') + "\"");
@@ -224,20 +224,20 @@ TEST(Lifecycle, GateWordHoldsCyclesBack) {
   h.setOffsetWord(tvx::kOffsetCycleGate, 0x0100);
   h.start();
   h.cycle(2);
-  EXPECT_EQ(tvx::ResendAll, 1);
-  EXPECT_EQ(tvx::FirstSetCounter, 0);
+  EXPECT_EQ(tvx::Frame.resendAll, 1);
+  EXPECT_EQ(tvx::Frame.firstSetCounter, 0);
 
   h.setTitle("Boeing 747");
   h.cycle();
   EXPECT_EQ(countLinesStartingWith(h, "CFG: Current aircraft"), 2);
-  EXPECT_EQ(tvx::ResendAll, 1);
+  EXPECT_EQ(tvx::Frame.resendAll, 1);
 
   h.setOffsetWord(tvx::kOffsetCycleGate, 0);
   h.setTitle("Trainer 172");
   h.cycle();
   EXPECT_EQ(countLinesStartingWith(h, "CFG: Current aircraft"), 3);
-  EXPECT_EQ(tvx::ResendAll, 0);
-  EXPECT_EQ(tvx::FirstSetCounter, 1);
+  EXPECT_EQ(tvx::Frame.resendAll, 0);
+  EXPECT_EQ(tvx::Frame.firstSetCounter, 1);
 }
 
 /* With a card the install sends QP 100 and logs it whatever the Log level;
@@ -333,11 +333,11 @@ TEST(Paths, BuiltFromTheModuleName) {
   };
   for (const Case& c : cases) {
     TestHost h;
-    std::strcpy(tvx::LogPath, "stale.log");
-    std::strcpy(tvx::ConfigPath, "stale.cfg");
+    std::strcpy(tvx::Frame.logPath, "stale.log");
+    std::strcpy(tvx::Frame.configPath, "stale.cfg");
     tvx::buildPaths(c.module.c_str());
-    EXPECT_EQ(tvx::LogPath, c.log) << c.module;
-    EXPECT_EQ(tvx::ConfigPath, c.cfg) << c.module;
+    EXPECT_EQ(tvx::Frame.logPath, c.log) << c.module;
+    EXPECT_EQ(tvx::Frame.configPath, c.cfg) << c.module;
   }
 }
 
@@ -364,8 +364,8 @@ TEST(Paths, NoModuleNameMeansNoFiles) {
     h.start();
     h.cycle(2);
     h.stop();
-    EXPECT_STREQ(tvx::LogPath, "");
-    EXPECT_STREQ(tvx::ConfigPath, "");
+    EXPECT_STREQ(tvx::Frame.logPath, "");
+    EXPECT_STREQ(tvx::Frame.configPath, "");
     EXPECT_EQ(tvx::Log, 0);
     EXPECT_EQ(tvx::PanelId, -1);
     int files = 0;
@@ -389,7 +389,7 @@ TEST(Paths, LogThatCannotBeCreated) {
   h.stop();
   EXPECT_FALSE(tvx::logIsOpen());
   EXPECT_EQ(tvx::Log, 2);
-  EXPECT_STREQ(tvx::LogPath, (h.dir + "/TARVEX5.log").c_str());
+  EXPECT_STREQ(tvx::Frame.logPath, (h.dir + "/TARVEX5.log").c_str());
   EXPECT_FALSE(std::filesystem::exists(h.logPath()));
 }
 

@@ -553,7 +553,7 @@ void fuzzHostCycles(int n) {
     /* The module initialises again in the cycle that meets a new title. */
     char title[256];
     tvx::copyAircraftTitle(title);
-    if (tvx::equalsNoCase(title, tvx::CurrentAircraft)) {
+    if (tvx::equalsNoCase(title, tvx::Frame.aircraft)) {
       tvx::chainModule();
     } else {
       timedInitialisation([] { tvx::chainModule(); });

@@ -18,13 +18,13 @@
 */
 #include <cstring>
 
+#include "base/log.h"
 #include "catalog/assignment.h"
 #include "catalog/catalog.h"
 #include "catalog/loglevels.h"
 #include "config/assign.h"
 #include "config/settings.h"
 #include "epic/epic.h"
-#include "frame/log.h"
 #include "host/host.h"
 #include "joystick/joystick.h"
 

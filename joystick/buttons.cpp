@@ -12,13 +12,13 @@
 */
 #include <cstring>
 
+#include "base/log.h"
+#include "base/runstate.h"
 #include "catalog/assignment.h"
 #include "catalog/catalog.h"
 #include "catalog/loglevels.h"
 #include "config/assign.h"
 #include "config/settings.h"
-#include "frame/log.h"
-#include "frame/module.h"
 #include "host/host.h"
 #include "joystick/joystick.h"
 
@@ -147,7 +147,7 @@ static int performAction(const ButtonDef& row) {
     if (Log || LogVMCP) logAtStamp("ButtonAction '%s' (RESET) actioned\r\n", row.name);
     return 1;
   }
-  if (kind == kActionNone || VmcpMode != -1) return 0;
+  if (kind == kActionNone || Frame.vmcpMode != -1) return 0;
   if (kind == kActionSwitchBit) {
     applySwitchBit(row);
   } else {

@@ -124,12 +124,12 @@ TEST_P(McpBits, WrittenOnlyInVarnelMode) {
   setDword(host, c.offset, c.before);
   const std::string line = std::string("T ButtonAction '") + c.name + "' (MCP) actioned";
 
-  tvx::VmcpMode = 1;    /* configured, off: dropped silently */
+  tvx::Frame.vmcpMode = 1;    /* configured, off: dropped silently */
   fire(c.fires);
   EXPECT_EQ(dwordAt(host, c.offset), c.before);
   EXPECT_EQ(count(host, line), 0);
 
-  tvx::VmcpMode = -1;
+  tvx::Frame.vmcpMode = -1;
   EXPECT_EQ(tvx::ScanButtons(), 0) << "presses made while off do not fire later";
   EXPECT_EQ(dwordAt(host, c.offset), c.before);
   fire(c.fires);
@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         BitCase{"EICAS_LOP3_ON", 1, 0x0508, 0x00000000u, 0x00000004u}));
 
 TEST_F(ButtonScan, ResendActsWithVarnelModeOff) {
-  tvx::VmcpMode = 1;
+  tvx::Frame.vmcpMode = 1;
   assign("RESEND", 5);
   assign("MCP_SPDBTN", 5);
   EXPECT_EQ(press(0, 5), 1);
@@ -248,7 +248,7 @@ TEST_F(ButtonScan, ActionLinesFollowLogAndLogVmcp) {
     int32_t log, logVmcp;
     int reset, mcp, axis;
   } cases[] = {{0, 0, 0, 0, 0}, {1, 0, 1, 0, 1}, {0, 1, 1, 1, 1}, {2, 1, 1, 1, 1}};
-  tvx::VmcpMode = -1;
+  tvx::Frame.vmcpMode = -1;
   tvx::AxisReads = 0;
   host.setOffsetWord(tvx::kOffsetVmcpMode, 1);
   assign("RESEND", 5);
@@ -298,7 +298,7 @@ TEST(ButtonScanNoArea, ActionsAndLogGoOnWithoutThePrimaryArea) {
   host.start();
   tvx::Log = 1;
   tvx::LogVMCP = 1;
-  tvx::VmcpMode = -1;
+  tvx::Frame.vmcpMode = -1;
   tvx::SwitchActionsInUse = 1;
   assign("MCP_SPDBTN", 5);
   assign("RESEND", 5);

@@ -10,11 +10,11 @@
 
 #include <cstring>
 
+#include "base/log.h"
 #include "catalog/catalog.h"
 #include "config/assign.h"
 #include "config/settings.h"
 #include "epic/epic.h"
-#include "frame/log.h"
 #include "host/host.h"
 #include "output/send.h"
 

@@ -19,13 +19,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/log.h"
+#include "base/runstate.h"
 #include "catalog/catalog.h"
 #include "catalog/formats.h"
 #include "config/settings.h"
 #include "config/valuedefs.h"
 #include "epic/epic.h"
-#include "frame/log.h"
-#include "frame/module.h"
 
 namespace tvx {
 
@@ -96,12 +96,12 @@ bool sendable(const ValueDef& r) {
   return (r.groups & ActiveGroups & ~kGroupDependency) != 0;
 }
 
-bool hostSourced(const ValueDef& r) { return VmcpMode < 0 && hasHostWord(r); }
+bool hostSourced(const ValueDef& r) { return vmcpOn() && hasHostWord(r); }
 
 /* Host values are logged in their own form in VMCP mode, and always by the
 ** records that have no simulator variable at all. */
 bool vmcpLogged(const ValueDef& r) {
-  return (VmcpMode < 0 || r.var.tokenId == 0) && hasHostWord(r);
+  return (vmcpOn() || r.var.tokenId == 0) && hasHostWord(r);
 }
 
 const char* sourceLabel(const ValueDef& r) {
@@ -152,7 +152,7 @@ int32_t qpNumber(const ValueDef& r) {
     default:
       return -1;
   }
-  if (repeat && !ResendAll) return -1;
+  if (repeat && !Frame.resendAll) return -1;
   return static_cast<int32_t>(q & 0xFF);
 }
 
@@ -470,7 +470,7 @@ void encodeCommon(int index, uint8_t d[4]) {
 ** bytes as the reference for the next one. */
 int changeCheck(ValueDef& r, const uint8_t d[4]) {
   uint32_t bytes = littleEndian32(d);
-  if (!ResendAll) {
+  if (!Frame.resendAll) {
     if (bytes == r.lastSentBytes) return 0;
     /* Pressure altitude that is not asked for by its own key only moves in
     ** steps of a hundred. */

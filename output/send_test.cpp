@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "base/log.h"
 #include "catalog/catalog.h"
 #include "config/settings.h"
 #include "config/valuedefs.h"
 #include "epic/epic.h"
-#include "frame/log.h"
 #include "frame/module.h"
 #include "output/send.h"
 #include "tests/testkit.h"
@@ -54,10 +54,10 @@ class Sender : public ::testing::Test {
       ValueDefTable[kHead + k] = ValueDef{};
       ValueDefTable[kHead + k].kind = kKindLog;    /* neither end nor continuation */
     }
-    ResendAll = 0;
+    Frame.resendAll = 0;
     Log = log;
     LogVMCP = 0;
-    VmcpMode = 0;
+    Frame.vmcpMode = 0;
     ActiveGroups = kActiveGroupsReset;
     OutputFill = 0;
   }
@@ -79,7 +79,7 @@ class Sender : public ::testing::Test {
     return c;
   }
   void hostWord(ValueDef& r, uint32_t hostValue) {
-    VmcpMode = -1;
+    Frame.vmcpMode = -1;
     r.hostOffset = 0x04E0;
     r.vmcpName = 16;
     r.hostValue = hostValue;
@@ -385,7 +385,7 @@ TEST_F(Sender, HostWordsReplaceTheSimulatorValue) {
 TEST_F(Sender, UnchangedBytesAreNotSentAgain) {
   ValueDef& r = define(kKindPh, 4);
   hostWord(r, 7);
-  VmcpMode = 0;                          /* the host word is not in use */
+  Frame.vmcpMode = 0;                          /* the host word is not in use */
   setValueDouble(r.var.value, 5.0);
   ASSERT_EQ(send(), 1);
   r.hostValue = 9;
@@ -400,12 +400,12 @@ TEST_F(Sender, FullPassResendsAndSetsTheReference) {
   ValueDef& r = define(kKindPh, 4);
   setValueDouble(r.var.value, 5.0);
   ASSERT_EQ(send(), 1);
-  ResendAll = 1;
+  Frame.resendAll = 1;
   EXPECT_EQ(send(), 1);
   EXPECT_EQ(data(), (Bytes{5, 0, 5, 0}));
   setValueDouble(r.var.value, 6.0);
   EXPECT_EQ(send(), 1);
-  ResendAll = 0;
+  Frame.resendAll = 0;
   EXPECT_EQ(send(), 0) << "the bytes of the full pass are the reference";
 }
 
@@ -466,7 +466,7 @@ TEST_F(Sender, QpStates) {
     Reset();
     ValueDef& r = define(kKindQp, c.format, c.epic);
     for (const QpStep& s : c.steps) {
-      ResendAll = s.resend;
+      Frame.resendAll = s.resend;
       setValueDouble(r.var.value, s.value);
       EXPECT_EQ(send(), s.result) << s.value;
       EXPECT_EQ(qp(), s.qp) << s.value;

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "base/log.h"
 #include "config/settings.h"
 #include "epic/epic.h"
-#include "frame/log.h"
 #include "tests/testkit.h"
 
 namespace {

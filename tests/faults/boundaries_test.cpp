@@ -112,7 +112,7 @@ TEST(Boundaries, TitleKeeps255Characters) {
     std::memcpy(&h.primary[0x3D00], title.data(), length);   /* no NUL when it fills the area */
     h.start();
     h.cycle(3);
-    EXPECT_EQ(std::string(tvx::CurrentAircraft), title.substr(0, 255));
+    EXPECT_EQ(std::string(tvx::Frame.aircraft), title.substr(0, 255));
     EXPECT_TRUE(hasLine(h, "CFG: Current aircraft = \"" + title.substr(0, 255) + "\""));
     EXPECT_EQ(tvx::PanelId, 5);
 
@@ -126,7 +126,7 @@ TEST(Boundaries, TitleKeeps255Characters) {
     h.primary[0x3D00 + 254] = 'Z';
     h.cycle();
     EXPECT_EQ(tvxfault::countLines(h.logLines(), "CFG: Current aircraft"), 2);
-    EXPECT_EQ(strlen(tvx::CurrentAircraft), 255u);
+    EXPECT_EQ(strlen(tvx::Frame.aircraft), 255u);
   }
 }
 
@@ -206,7 +206,7 @@ TEST(Boundaries, LibraryFallbackFitsIn260) {
     std::vector<std::string> tried = {"EPICIO.so"};
     if (folderLength == 250) tried.push_back(folder + "EPICIO.so");
     EXPECT_EQ(tvxfault::libraryAttempts(), tried);
-    EXPECT_EQ(tvx::ConfigPath, folder + ".cfg");
+    EXPECT_EQ(tvx::Frame.configPath, folder + ".cfg");
     EXPECT_NE(tvxfault::readFile(folder + ".log").find("\r\nCannot operate: no EPIC found!\r\n"),
               std::string::npos);
   }

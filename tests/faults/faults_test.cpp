@@ -25,9 +25,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/log.h"
 #include "config/settings.h"
 #include "epic/epic.h"
-#include "frame/log.h"
 #include "frame/module.h"
 #include "tests/faults/faultkit.h"
 #include "tests/faults/libc_faults.h"
@@ -263,7 +263,7 @@ TEST(ConfigurationReadFaults, DefaultsOrWhatWasReadAndNothingWritten) {
       h.cycle(3);
       if (!faults.empty()) EXPECT_GT(tvxfault::matched(0), 0);
     }
-    EXPECT_EQ(tvx::Initialising, 0);
+    EXPECT_EQ(tvx::Frame.initialising, 0);
     EXPECT_EQ(tvx::PanelId, c.panelId);
     EXPECT_EQ(tvx::MaxScanFrequency, c.maxScan);
     std::vector<std::string> echoes;
@@ -275,7 +275,7 @@ TEST(ConfigurationReadFaults, DefaultsOrWhatWasReadAndNothingWritten) {
     }
     EXPECT_EQ(echoes, c.echoes);
     EXPECT_EQ(tvxfault::processedSections(h), c.sections);
-    EXPECT_EQ(tvx::FirstSetCounter, 3);   /* the three cycles ran */
+    EXPECT_EQ(tvx::Frame.firstSetCounter, 3);   /* the three cycles ran */
     if (c.fault == ReadFault::Directory) {
       EXPECT_TRUE(tvxfault::folderOf(h.configPath()).empty());
       EXPECT_EQ(tvxfault::folderOf(h.dir), (std::vector<std::string>{kConfigName, kLogName}));
@@ -338,7 +338,7 @@ TEST(KeyDeletionFaults, FileStaysWholeAndNoTemporaryFileIsLeft) {
     EXPECT_EQ(tvxfault::folderOf(h.dir), (std::vector<std::string>{kConfigName, kLogName}));
     EXPECT_EQ(tvx::PanelId, 7);
     EXPECT_EQ(tvx::MaxScanFrequency, 3);
-    EXPECT_EQ(tvx::Initialising, 0);
+    EXPECT_EQ(tvx::Frame.initialising, 0);
 
     h.setTitle("Boeing");
     h.cycle();
@@ -454,7 +454,7 @@ TEST(KeyDeletionDurability, FolderThatCannotBeFlushed) {
   EXPECT_EQ(h.readConfig(), "[All]\r\nPanelId=7\r\n");
   EXPECT_EQ(tvxfault::folderOf(h.dir), (std::vector<std::string>{kConfigName, kLogName}));
   EXPECT_EQ(tvx::PanelId, 7);
-  EXPECT_EQ(tvx::Initialising, 0);
+  EXPECT_EQ(tvx::Frame.initialising, 0);
 }
 
 /* ---- the EPIC library ------------------------------------------------------------------- */

@@ -35,10 +35,10 @@ class Rounding : public ::testing::Test {
   tvxtest::TestHost host;
 
   void SetUp() override {
-    ResendAll = 0;
+    Frame.resendAll = 0;
     Log = 0;
     LogVMCP = 0;
-    VmcpMode = 0;
+    Frame.vmcpMode = 0;
     ActiveGroups = kActiveGroupsReset;
   }
 

@@ -25,6 +25,7 @@
 #include <map>
 #include <set>
 
+#include "base/runstate.h"
 #include "catalog/catalog.h"
 #include "config/assign.h"
 #include "config/settingkeys.h"
@@ -325,10 +326,10 @@ void recordKey(const char* section, const char* key, const char* value, tvx::Key
 void runReader(const std::string& path, const std::string& title) {
   tvx::resetModuleState();
   tvx::keyObserver = recordKey;
-  std::memcpy(tvx::ConfigPath, path.c_str(), path.size() + 1);
+  std::memcpy(tvx::Frame.configPath, path.c_str(), path.size() + 1);
   size_t n = title.size() < 255 ? title.size() : 255;
-  std::memcpy(tvx::CurrentAircraft, title.data(), n);
-  tvx::CurrentAircraft[n] = 0;
+  std::memcpy(tvx::Frame.aircraft, title.data(), n);
+  tvx::Frame.aircraft[n] = 0;
   tvx::resetValueDefConfig();
   tvx::resetSettings();
   tvx::resetAssignments();
@@ -764,7 +765,7 @@ std::vector<SectionReport> sectionReports(const std::string& title) {
   });
   char winnerBuf[tvx::kValueSize];
   std::string winner;
-  if (tvx::findAircraftSection(tvx::CurrentAircraft, winnerBuf)) winner = winnerBuf;
+  if (tvx::findAircraftSection(tvx::Frame.aircraft, winnerBuf)) winner = winnerBuf;
 
   std::set<size_t> visible = visibleSections(names);
   std::vector<SectionReport> out;
@@ -948,9 +949,9 @@ bool usableFile(const std::string& path, std::string* head, std::string* error) 
   size_t n = std::fread(buffer, 1, sizeof buffer, f);
   std::fclose(f);
   head->assign(buffer, n);
-  if (path.size() >= sizeof tvx::ConfigPath) {
+  if (path.size() >= sizeof tvx::Frame.configPath) {
     *error = format("the path of the configuration file is longer than the module's %d characters: \"%s\"",
-                    static_cast<int>(sizeof tvx::ConfigPath) - 1, path.c_str());
+                    static_cast<int>(sizeof tvx::Frame.configPath) - 1, path.c_str());
     return false;
   }
   return true;
@@ -1002,7 +1003,7 @@ int collectCheck(const std::string& path, const std::string& title, CheckResult*
 
   runReader(path, title);
 
-  result->title = tvx::CurrentAircraft;
+  result->title = tvx::Frame.aircraft;
   result->titleCut = title.size() > result->title.size();
   result->sections = sectionReports(result->title);
   result->settings = settings();

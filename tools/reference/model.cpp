@@ -95,10 +95,10 @@ std::vector<std::string> groupWordsOf(uint32_t groups) {
 void cleanState() {
   tvx::catalogResetState();
   tvx::OutputFill = 0;
-  tvx::ResendAll = 1;
+  tvx::Frame.resendAll = 1;
   tvx::Log = 0;
   tvx::LogVMCP = 0;
-  tvx::VmcpMode = 0;
+  tvx::Frame.vmcpMode = 0;
   tvx::ActiveGroups = 0xFFFFFFFFu;
   for (int32_t& s : tvx::RadioSignal) s = 100;
 }
@@ -402,7 +402,7 @@ void apply(int row, const Input& in) {
       break;
     }
     case Input::Host:
-      tvx::VmcpMode = -1;
+      tvx::Frame.vmcpMode = -1;
       ValueDefTable[row].hostValue = static_cast<uint32_t>(in.i);
       break;
   }

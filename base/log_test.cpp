@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "frame/log.h"
+#include "base/log.h"
 #include "frame/module.h"
 #include "tests/testkit.h"
 

@@ -10,7 +10,7 @@
 ** "\r\n", so two lines never run together.  A write that fails is ignored;
 ** the next line is written as usual.
 */
-#include "frame/log.h"
+#include "base/log.h"
 
 #include <cstdarg>
 #include <cstdio>
