@@ -2,7 +2,7 @@
 ** log.cpp: the module's log file, its shared line buffer and time stamp.
 **
 ** The log is created anew at the first start, beside the module, and every
-** line goes through LogLine and out with one write, so the file can be read
+** line goes through one buffer and out with one write, so the file can be read
 ** while the simulator runs.  Once closed at stop it is never opened again in
 ** the same process: a host that keeps calling after stop gets no lines.
 **
@@ -20,54 +20,46 @@
 
 namespace tvx {
 
-char LogLine[512];
-uint32_t TimeBase = 0;
-uint32_t TimeStamp = 0;
+constinit LogState Logging;
 
-static OsFile LogFile = nullptr;
-/* Set once an open log was closed at stop; creation is refused from then
-** on.  A stop before the first start closes nothing, so it leaves the
-** creation to that start. */
-static int LogClosedForGood = 0;
-
-static constexpr uint32_t kLineSize = sizeof(LogLine);
+static constexpr uint32_t kLineSize = sizeof(Logging.line);
 static const char kVersion[] = "4.941 (19DEC10)";
 
-bool logIsOpen() { return LogFile != nullptr; }
+bool logIsOpen() { return Logging.file != nullptr; }
 
 void takeTimeStamp() {
   uint32_t now = os().tickCount();
-  if (TimeBase == 0) TimeBase = now;
-  TimeStamp = now - TimeBase;    /* wraps together with the tick count */
+  if (Logging.timeBase == 0) Logging.timeBase = now;
+  Logging.timeStamp = now - Logging.timeBase;   /* wraps together with the tick count */
 }
 
 /* Write the line whose text vsnprintf reported as total bytes long (from
-** the start of LogLine).  A line that overflowed keeps 510 bytes and gets
+** the start of the line buffer).  A line that overflowed keeps 510 bytes and gets
 ** its line end back. */
 static void writeFormatted(int total) {
   if (total < 0) return;
   uint32_t length = static_cast<uint32_t>(total);
   if (length >= kLineSize) {
     length = kLineSize;
-    LogLine[kLineSize - 2] = '\r';
-    LogLine[kLineSize - 1] = '\n';
+    Logging.line[kLineSize - 2] = '\r';
+    Logging.line[kLineSize - 1] = '\n';
   }
-  (void)os().fileWrite(LogFile, LogLine, length);
+  (void)os().fileWrite(Logging.file, Logging.line, length);
 }
 
-/* Format into LogLine from byte `at` on (after a prefix of that length). */
+/* Format into the line buffer from byte `at` on (after a prefix of that length). */
 static void formatAndWrite(uint32_t at, const char* format, va_list args) {
-  int n = vsnprintf(LogLine + at, kLineSize - at, format, args);
+  int n = vsnprintf(Logging.line + at, kLineSize - at, format, args);
   writeFormatted(n < 0 ? n : n + static_cast<int>(at));
 }
 
-/* The stamp prefix of the current TimeStamp: right-aligned in 9 columns
+/* The stamp prefix of the current time stamp: right-aligned in 9 columns
 ** and a space.  The log's documented form is "% 9lu "; the blank flag has no
 ** effect on an unsigned conversion (and some compilers call it undefined),
 ** so it is left out here with the same bytes as result.  A stamp past
 ** 999999999 ms (11.6 days) widens the field, hence the real length. */
 static uint32_t formatStamp() {
-  int n = snprintf(LogLine, kLineSize, "%9lu ", (unsigned long)TimeStamp);
+  int n = snprintf(Logging.line, kLineSize, "%9lu ", (unsigned long)Logging.timeStamp);
   return n > 0 ? static_cast<uint32_t>(n) : 0;
 }
 
@@ -111,9 +103,9 @@ void logSeparator() {
 }
 
 bool logCreate(const char* path) {
-  if (LogClosedForGood || logIsOpen() || !path || !path[0]) return false;
-  LogFile = os().fileCreate(path);
-  if (!LogFile) return false;
+  if (Logging.closedForGood || logIsOpen() || !path || !path[0]) return false;
+  Logging.file = os().fileCreate(path);
+  if (!Logging.file) return false;
   takeTimeStamp();   /* the log's zero time is its creation */
   logWrite("********* TARVEX5 Module, Version %s by Tolvaine *********\r\n",
            kVersion);
@@ -123,20 +115,16 @@ bool logCreate(const char* path) {
 void logClose() {
   if (!logIsOpen()) return;
   logWrite("********* TARVEX Log file closed *********\r\n");
-  os().fileClose(LogFile);
-  LogFile = nullptr;
-  LogClosedForGood = 1;
+  os().fileClose(Logging.file);
+  Logging.file = nullptr;
+  Logging.closedForGood = 1;
 }
 
 /* Back to the load-time state.  An open file is closed without the closing
 ** line: this is not a stop, only the end of one run of the module's state. */
 void logResetState() {
-  if (LogFile) os().fileClose(LogFile);
-  LogFile = nullptr;
-  LogClosedForGood = 0;
-  TimeBase = 0;
-  TimeStamp = 0;
-  memset(LogLine, 0, sizeof(LogLine));
+  if (Logging.file) os().fileClose(Logging.file);
+  Logging = LogState{};
 }
 
 }  // namespace tvx

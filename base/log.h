@@ -1,7 +1,7 @@
 /*
 ** log.h: the module's one log file and its shared line buffer.
 **
-** Every line is formatted into LogLine (512 bytes) and written at once with
+** Every line is formatted into one buffer (512 bytes) and written at once with
 ** one write.  A line that does not fit is cut to 510 bytes of text followed
 ** by "\r\n", so two lines never run together.  Nothing is written while the
 ** log is closed.
@@ -9,11 +9,21 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/os.h"
+
 namespace tvx {
 
-extern char LogLine[512];
-extern uint32_t TimeBase;
-extern uint32_t TimeStamp;
+struct LogState {
+  OsFile file = nullptr;
+  /* Set once an open log was closed at stop; creation is refused from then
+  ** on.  A stop before the first start closes nothing, so it leaves the
+  ** creation to that start. */
+  int32_t closedForGood = 0;
+  char line[512] = {};        /* every line is formatted here */
+  uint32_t timeBase = 0;      /* tick count of the first stamp */
+  uint32_t timeStamp = 0;     /* ticks from timeBase to the last stamp */
+};
+extern LogState Logging;
 
 bool logIsOpen();
 
@@ -24,7 +34,7 @@ bool logCreate(const char* path);
 /* Write the closing line and close the log for good. */
 void logClose();
 
-/* Refresh TimeStamp from the tick count. */
+/* Refresh the time stamp from the tick count. */
 void takeTimeStamp();
 
 /* Format and write one line (or piece of a line) as given. */
@@ -41,7 +51,7 @@ void logStamped(const char* format, ...)
 #endif
     ;
 
-/* "% 9lu " with the current TimeStamp (not refreshed), then the text. */
+/* "% 9lu " with the current time stamp (not refreshed), then the text. */
 void logAtStamp(const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))

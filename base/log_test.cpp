@@ -157,7 +157,7 @@ TEST(LogFile, ResetClosesSilentlyAndAllowsANewLog) {
     tvx::resetModuleState();
     EXPECT_FALSE(tvx::logIsOpen());
     EXPECT_EQ(h.log(), kBanner);
-    EXPECT_EQ(tvx::TimeBase, 0u);
+    EXPECT_EQ(tvx::Logging.timeBase, 0u);
   }
   TestHost h;
   EXPECT_TRUE(tvx::logCreate(h.logPath().c_str()));

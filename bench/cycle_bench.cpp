@@ -35,6 +35,7 @@
 #include <cstring>
 
 #include "catalog/catalog.h"
+#include "config/settings.h"
 #include "config/valuedefs.h"
 #include "frame/module.h"
 #include "host/host.h"
@@ -83,7 +84,7 @@ int floorPass() {
   int changed = 0;
   for (int i = 0; tvx::ValueDefTable[i].kind != tvx::kKindEnd; i++) {
     tvx::ValueDef& r = tvx::ValueDefTable[i];
-    if (!(r.groups & tvx::ActiveGroups)) continue;
+    if (!(r.groups & tvx::Cfg.activeGroups)) continue;
     tvx::panelRefresh(&r.var);
     changed += std::memcmp(r.var.value, r.lastValue, 8) != 0;
   }

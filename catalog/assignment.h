@@ -26,6 +26,10 @@ constexpr uint32_t buttonNumber(int32_t a) { return static_cast<uint32_t>(a) & k
 constexpr uint32_t buttonJoystick(int32_t a) { return (static_cast<uint32_t>(a) >> 5) & 15; }
 constexpr uint32_t buttonOfJoystick(int32_t a) { return static_cast<uint32_t>(a) & 31; }
 
+/* The mark of a joystick that an assignment names and that reads without
+** an error so far (config/assign.h). */
+inline constexpr uint8_t kJoystickInUse = 0xFF;
+
 /* An axis action: joystick in bits 8..11, axis 1..7 in bits 0..2; axis 0
 ** means no assignment. */
 constexpr int32_t encodeAxisAction(uint32_t joystick, uint32_t axis) {

@@ -102,7 +102,8 @@ constexpr int32_t logSmallPhase(uint32_t tokenId) {
 
 constexpr ValueDef logSmallRow(int row) {
   uint32_t tokenId = logSmallToken(row);
-  return out(tokenId, kKindLogSmall, 0, kFormatNone, kLogSmallGroup, kLogPeriod, logSmallPhase(tokenId));
+  return out(tokenId, kKindLogSmall, 0, kFormatNone, kLogSmallGroup, kLogPeriod,
+             logSmallPhase(tokenId));
 }
 
 }  // namespace

@@ -27,18 +27,9 @@
 
 namespace tvx {
 
-HostReadSlot HostReadSlots[kHostReadSlots];
-int32_t ButtonsInUse = 0;
-int32_t AxesInUse = 0;
-int32_t HostReadsInUse = 0;
-int32_t SwitchActionsInUse = 0;
-uint32_t AxisEventsInUse = 0;
-uint8_t ButtonJoysticks[16];
-uint8_t AxisActionJoysticks[16];
-uint8_t AxisEventJoysticks[16];
+constinit Assignments Assign;
 
 static constexpr int32_t kMaxJoystick = 15;
-static constexpr uint8_t kJoystickUsed = 0xFF;
 static constexpr uint32_t kAxisEventsAxes = 1;   /* letters X to V */
 static constexpr uint32_t kAxisEventsHat = 2;    /* letter P */
 static constexpr uint32_t kOffsetLimit = 0x10000;
@@ -154,14 +145,14 @@ static void applyAxisKey(const char* section, EventDef& row, const char* name,
   row.axisCode = axisCodeFor(letter, joystick);
   row.joystick = static_cast<int16_t>(joystick);
   row.axisField = kAxisLetters[letter].field;
-  AxisEventsInUse |= (letter == kHatLetter) ? kAxisEventsHat : kAxisEventsAxes;
+  Assign.axisEventsInUse |= (letter == kHatLetter) ? kAxisEventsHat : kAxisEventsAxes;
   const char* reason = (row.eventId < 0) ? readWriteSpec(row, value) : nullptr;
   if (reason) {
     row.axisCode = 0;
     observeKey(section, name, value, KeyNote::Unusable, reason);
     return;
   }
-  AxisEventJoysticks[joystick] = kJoystickUsed;
+  Assign.axisEventJoysticks[joystick] = kJoystickInUse;
   logEcho(name, value);
   observeKey(section, name, value, KeyNote::Applied, nullptr);
 }
@@ -198,7 +189,7 @@ static void applyHostReadKey(const char* section, HostReadSlot& slot, const char
   slot.size = (t.type != 0 && t.size < 0) ? 0 : t.size;
   slot.offset = t.offset;
   slot.sentOnce = 0;
-  HostReadsInUse = 1;
+  Assign.hostReadsInUse = 1;
   logEcho(name, value);
   observeKey(section, name, value, KeyNote::Applied, nullptr);
 }
@@ -209,7 +200,7 @@ void readHostReadKeys(const char* section) {
   for (int n = 0; n < kHostReadSlots; n++) {
     std::snprintf(name, sizeof name, "KOVREL_READ_%d", n);
     if (readKey(section, name, value) == 0) continue;
-    applyHostReadKey(section, HostReadSlots[n], name, value);
+    applyHostReadKey(section, Assign.hostReadSlots[n], name, value);
   }
 }
 
@@ -230,9 +221,9 @@ static bool isFlaggedSwitchAction(int32_t code) {
 
 static void assignButton(ButtonDef& row, uint32_t number, const char* value) {
   row.assignment = encodeButton(number, numberAfterComma(value));
-  ButtonsInUse = 1;
-  if (isFlaggedSwitchAction(row.code)) SwitchActionsInUse = 1;
-  ButtonJoysticks[buttonJoystick(row.assignment)] = kJoystickUsed;
+  Assign.buttonsInUse = 1;
+  if (isFlaggedSwitchAction(row.code)) Assign.switchActionsInUse = 1;
+  Assign.buttonJoysticks[buttonJoystick(row.assignment)] = kJoystickInUse;
 }
 
 static int assignAxisAction(ButtonDef& row, uint32_t number, const char* value) {
@@ -242,8 +233,8 @@ static int assignAxisAction(ButtonDef& row, uint32_t number, const char* value) 
     return 0;
   }
   row.assignment = a;
-  AxesInUse = 1;
-  AxisActionJoysticks[axisActionJoystick(a)] = kJoystickUsed;
+  Assign.axesInUse = 1;
+  Assign.axisActionJoysticks[axisActionJoystick(a)] = kJoystickInUse;
   return 1;
 }
 
@@ -279,24 +270,24 @@ void readButtonKeys(const char* section) {
 /* ---- resets -------------------------------------------------------------- */
 
 void resetAssignments() {
-  ButtonsInUse = 0;
-  AxesInUse = 0;
-  HostReadsInUse = 0;
-  SwitchActionsInUse = 0;
-  AxisEventsInUse = 0;
+  Assign.buttonsInUse = 0;
+  Assign.axesInUse = 0;
+  Assign.hostReadsInUse = 0;
+  Assign.switchActionsInUse = 0;
+  Assign.axisEventsInUse = 0;
   for (int i = 0; i < kEventCount && EventTable[i].name; i++) EventTable[i].axisCode = 0;
-  for (HostReadSlot& s : HostReadSlots) s.target = 0;
-  std::memset(ButtonJoysticks, 0, sizeof ButtonJoysticks);
-  std::memset(AxisActionJoysticks, 0, sizeof AxisActionJoysticks);
-  std::memset(AxisEventJoysticks, 0, sizeof AxisEventJoysticks);
+  for (HostReadSlot& s : Assign.hostReadSlots) s.target = 0;
+  std::memset(Assign.buttonJoysticks, 0, sizeof Assign.buttonJoysticks);
+  std::memset(Assign.axisActionJoysticks, 0, sizeof Assign.axisActionJoysticks);
+  std::memset(Assign.axisEventJoysticks, 0, sizeof Assign.axisEventJoysticks);
   for (int i = 0; i < kButtonActionCount && ButtonActionTable[i].name; i++) {
     ButtonActionTable[i].assignment = 0;
   }
 }
 
 void assignResetState() {
-  resetAssignments();
-  std::memset(HostReadSlots, 0, sizeof HostReadSlots);
+  Assign = Assignments{};
+  resetAssignments();   /* the assignment columns of the tables */
 }
 
 }  // namespace tvx

@@ -15,16 +15,22 @@ struct HostReadSlot {
   uint32_t lastSent;
 };
 inline constexpr int kHostReadSlots = 64;
-extern HostReadSlot HostReadSlots[kHostReadSlots];
 
-extern int32_t ButtonsInUse;
-extern int32_t AxesInUse;
-extern int32_t HostReadsInUse;
-extern int32_t SwitchActionsInUse;
-extern uint32_t AxisEventsInUse;
-extern uint8_t ButtonJoysticks[16];
-extern uint8_t AxisActionJoysticks[16];
-extern uint8_t AxisEventJoysticks[16];
+/* What the assignment keys set up.  The joystick marks start as
+** kJoystickInUse for every joystick an assignment names; the joystick
+** layer then keeps in them how reading that joystick goes. */
+struct Assignments {
+  HostReadSlot hostReadSlots[kHostReadSlots] = {};
+  int32_t buttonsInUse = 0;
+  int32_t axesInUse = 0;
+  int32_t hostReadsInUse = 0;
+  int32_t switchActionsInUse = 0;
+  uint32_t axisEventsInUse = 0;
+  uint8_t buttonJoysticks[16] = {};
+  uint8_t axisActionJoysticks[16] = {};
+  uint8_t axisEventJoysticks[16] = {};
+};
+extern Assignments Assign;
 
 void readAxisKeys(const char* section);
 void readHostReadKeys(const char* section);

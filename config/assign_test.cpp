@@ -68,12 +68,12 @@ TEST(AxisKeys, LetterAndJoystickGiveCodeAndField) {
     EXPECT_EQ(row.axisCode, c.code);
     bool accepted = c.code != 0;
     EXPECT_EQ(hasLine(h, std::string("CFG: ADF_CARD_SET=") + c.value), accepted);
-    EXPECT_EQ(tvx::AxisEventsInUse, !accepted ? 0u : c.code < 0 ? 2u : 1u);
-    EXPECT_EQ(usedJoysticks(tvx::AxisEventJoysticks), accepted ? 1 : 0);
+    EXPECT_EQ(tvx::Assign.axisEventsInUse, !accepted ? 0u : c.code < 0 ? 2u : 1u);
+    EXPECT_EQ(usedJoysticks(tvx::Assign.axisEventJoysticks), accepted ? 1 : 0);
     if (!accepted) continue;
     EXPECT_EQ(row.joystick, c.joystick);
     EXPECT_EQ(row.axisField, c.field);
-    EXPECT_EQ(tvx::AxisEventJoysticks[c.joystick], 0xFF);
+    EXPECT_EQ(tvx::Assign.axisEventJoysticks[c.joystick], 0xFF);
   }
 }
 
@@ -110,10 +110,10 @@ TEST(AxisKeys, KovrelWriteRowsAlsoTakeTypeSizeAndOffset) {
     EXPECT_EQ(row.eventId, -1);
     EXPECT_EQ(row.axisCode, c.code);
     EXPECT_EQ(hasLine(h, std::string("CFG: KOVREL_WRITE_1=") + c.value), c.code != 0);
-    EXPECT_EQ(usedJoysticks(tvx::AxisEventJoysticks), c.code != 0 ? 1 : 0);
+    EXPECT_EQ(usedJoysticks(tvx::Assign.axisEventJoysticks), c.code != 0 ? 1 : 0);
     /* The letter and joystick were fine, so the in-use bit is raised even
     ** when the write part then leaves the row unassigned. */
-    EXPECT_EQ(tvx::AxisEventsInUse, c.value[0] == 'P' ? 2u : 1u);
+    EXPECT_EQ(tvx::Assign.axisEventsInUse, c.value[0] == 'P' ? 2u : 1u);
     if (c.code == 0) continue;
     EXPECT_EQ(row.writeType, c.type);
     EXPECT_EQ(row.writeSize, c.size);
@@ -129,7 +129,7 @@ TEST(AxisKeys, NumbersOfTheWriteRowsRunFromOneToSixtyFour) {
   EXPECT_EQ(row.axisCode, 10);
   EXPECT_TRUE(hasLine(h, "CFG: KOVREL_WRITE_64=Y2,1,66C0"));
   EXPECT_FALSE(hasLine(h, "CFG: KOVREL_WRITE_0=X0,1,66C0"));
-  EXPECT_EQ(usedJoysticks(tvx::AxisEventJoysticks), 1);
+  EXPECT_EQ(usedJoysticks(tvx::Assign.axisEventJoysticks), 1);
 }
 
 TEST(AxisKeys, SecondSectionReplacesOnlyWhatItAccepts) {
@@ -140,7 +140,7 @@ TEST(AxisKeys, SecondSectionReplacesOnlyWhatItAccepts) {
   EXPECT_EQ(eventRow("ADF_CARD_SET").axisCode, 1);    /* ignored key: kept */
   EXPECT_EQ(eventRow("GEAR_SET").axisCode, -3);       /* replaced */
   EXPECT_EQ(eventRow("KOVREL_WRITE_2").axisCode, 0);  /* the write part is refused */
-  EXPECT_EQ(tvx::AxisEventsInUse, 3u);
+  EXPECT_EQ(tvx::Assign.axisEventsInUse, 3u);
 }
 
 /* ---- host reads ------------------------------------------------------------ */
@@ -170,12 +170,12 @@ TEST(HostReadKeys, PhNumberTypeSizeAndOffset) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     TestHost h;
-    tvx::HostReadSlots[7].sentOnce = 1;   /* as after an earlier send */
+    tvx::Assign.hostReadSlots[7].sentOnce = 1;   /* as after an earlier send */
     startWith(h, std::string("[Default]\nKOVREL_READ_7=") + c.value + "\n");
-    const tvx::HostReadSlot& s = tvx::HostReadSlots[7];
+    const tvx::HostReadSlot& s = tvx::Assign.hostReadSlots[7];
     bool accepted = c.target != 0;
     EXPECT_EQ(s.target, c.target);
-    EXPECT_EQ(tvx::HostReadsInUse != 0, accepted);
+    EXPECT_EQ(tvx::Assign.hostReadsInUse != 0, accepted);
     EXPECT_EQ(hasLine(h, std::string("CFG: KOVREL_READ_7=") + c.value), accepted);
     EXPECT_EQ(s.sentOnce, accepted ? 0 : 1);
     if (!accepted) continue;
@@ -191,10 +191,10 @@ TEST(HostReadKeys, SlotsRunFromZeroToSixtyThreeAndSecondSectionRules) {
             "[All]\nKOVREL_READ_0=1,1,10\nKOVREL_READ_5=45,2,0BC8\nKOVREL_READ_6=45,2,0BC8\n"
             "[Default]\nKOVREL_READ_5=300,2,0BC8\nKOVREL_READ_6=12,2\n"
             "KOVREL_READ_63=9,1,20\nKOVREL_READ_64=9,1,20\n");
-  EXPECT_EQ(tvx::HostReadSlots[0].target, 2u);
-  EXPECT_EQ(tvx::HostReadSlots[5].target, 46u);   /* ignored key: kept */
-  EXPECT_EQ(tvx::HostReadSlots[6].target, 0u);    /* failed key: freed */
-  EXPECT_EQ(tvx::HostReadSlots[63].target, 10u);
+  EXPECT_EQ(tvx::Assign.hostReadSlots[0].target, 2u);
+  EXPECT_EQ(tvx::Assign.hostReadSlots[5].target, 46u);   /* ignored key: kept */
+  EXPECT_EQ(tvx::Assign.hostReadSlots[6].target, 0u);    /* failed key: freed */
+  EXPECT_EQ(tvx::Assign.hostReadSlots[63].target, 10u);
   EXPECT_FALSE(hasLine(h, "CFG: KOVREL_READ_64=9,1,20"));
 }
 
@@ -228,12 +228,12 @@ TEST(ButtonKeys, ButtonAndAxisAssignments) {
     startWith(h, std::string("[Default]\n") + c.key + "=" + c.value + "\n");
     EXPECT_EQ(buttonRow(c.key).assignment, c.assignment);
     EXPECT_TRUE(hasLine(h, std::string("CFG: ") + c.key + "=" + c.value));
-    EXPECT_EQ(tvx::ButtonsInUse != 0, c.buttonJoystick >= 0);
-    EXPECT_EQ(tvx::AxesInUse != 0, c.axisJoystick >= 0);
-    EXPECT_EQ(usedJoysticks(tvx::ButtonJoysticks), c.buttonJoystick >= 0 ? 1 : 0);
-    EXPECT_EQ(usedJoysticks(tvx::AxisActionJoysticks), c.axisJoystick >= 0 ? 1 : 0);
-    if (c.buttonJoystick >= 0) EXPECT_EQ(tvx::ButtonJoysticks[c.buttonJoystick], 0xFF);
-    if (c.axisJoystick >= 0) EXPECT_EQ(tvx::AxisActionJoysticks[c.axisJoystick], 0xFF);
+    EXPECT_EQ(tvx::Assign.buttonsInUse != 0, c.buttonJoystick >= 0);
+    EXPECT_EQ(tvx::Assign.axesInUse != 0, c.axisJoystick >= 0);
+    EXPECT_EQ(usedJoysticks(tvx::Assign.buttonJoysticks), c.buttonJoystick >= 0 ? 1 : 0);
+    EXPECT_EQ(usedJoysticks(tvx::Assign.axisActionJoysticks), c.axisJoystick >= 0 ? 1 : 0);
+    if (c.buttonJoystick >= 0) EXPECT_EQ(tvx::Assign.buttonJoysticks[c.buttonJoystick], 0xFF);
+    if (c.axisJoystick >= 0) EXPECT_EQ(tvx::Assign.axisActionJoysticks[c.axisJoystick], 0xFF);
   }
 }
 
@@ -253,8 +253,8 @@ TEST(ButtonKeys, SwitchActionsOnlyForSwitchCodes) {
     SCOPED_TRACE(c.key);
     TestHost h;
     startWith(h, std::string("[Default]\n") + c.key + "=10\n");
-    EXPECT_EQ(tvx::SwitchActionsInUse != 0, c.switchAction);
-    EXPECT_NE(tvx::ButtonsInUse, 0);
+    EXPECT_EQ(tvx::Assign.switchActionsInUse != 0, c.switchAction);
+    EXPECT_NE(tvx::Assign.buttonsInUse, 0);
   }
 }
 
@@ -304,22 +304,22 @@ TEST(Assignments, ClearedBeforeEveryRead) {
       "EICAS_SVO1_ON=40\nMCP_ALT_VAR=2,3\n"
       "[Cessna]\nLog=0\n");
   h.start();
-  ASSERT_EQ(tvx::AxisEventsInUse, 3u);
-  ASSERT_NE(tvx::SwitchActionsInUse, 0);
-  ASSERT_NE(tvx::AxesInUse, 0);
-  ASSERT_NE(tvx::HostReadsInUse, 0);
+  ASSERT_EQ(tvx::Assign.axisEventsInUse, 3u);
+  ASSERT_NE(tvx::Assign.switchActionsInUse, 0);
+  ASSERT_NE(tvx::Assign.axesInUse, 0);
+  ASSERT_NE(tvx::Assign.hostReadsInUse, 0);
   changeAircraft(h, "Cessna");
-  EXPECT_EQ(tvx::AxisEventsInUse, 0u);
-  EXPECT_EQ(tvx::ButtonsInUse, 0);
-  EXPECT_EQ(tvx::SwitchActionsInUse, 0);
-  EXPECT_EQ(tvx::AxesInUse, 0);
-  EXPECT_EQ(tvx::HostReadsInUse, 0);
-  EXPECT_EQ(usedJoysticks(tvx::AxisEventJoysticks), 0);
-  EXPECT_EQ(usedJoysticks(tvx::ButtonJoysticks), 0);
-  EXPECT_EQ(usedJoysticks(tvx::AxisActionJoysticks), 0);
+  EXPECT_EQ(tvx::Assign.axisEventsInUse, 0u);
+  EXPECT_EQ(tvx::Assign.buttonsInUse, 0);
+  EXPECT_EQ(tvx::Assign.switchActionsInUse, 0);
+  EXPECT_EQ(tvx::Assign.axesInUse, 0);
+  EXPECT_EQ(tvx::Assign.hostReadsInUse, 0);
+  EXPECT_EQ(usedJoysticks(tvx::Assign.axisEventJoysticks), 0);
+  EXPECT_EQ(usedJoysticks(tvx::Assign.buttonJoysticks), 0);
+  EXPECT_EQ(usedJoysticks(tvx::Assign.axisActionJoysticks), 0);
   EXPECT_EQ(eventRow("ADF_CARD_SET").axisCode, 0);
   EXPECT_EQ(eventRow("KOVREL_WRITE_3").axisCode, 0);
-  EXPECT_EQ(tvx::HostReadSlots[9].target, 0u);
+  EXPECT_EQ(tvx::Assign.hostReadSlots[9].target, 0u);
   EXPECT_EQ(buttonRow("EICAS_SVO1_ON").assignment, 0);
   EXPECT_EQ(buttonRow("MCP_ALT_VAR").assignment, 0);
 }

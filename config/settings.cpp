@@ -30,22 +30,25 @@
 
 namespace tvx {
 
-/* Each setting starts from the default of its row (settingkeys.h). */
-constinit int32_t EPIC = settingDefault("EPIC");
-constinit int32_t AxisReads = settingDefault("AxisReads");
-constinit int32_t Log = settingDefault("Log");
-constinit int32_t LogVMCP = settingDefault("LogVMCP");
-constinit int32_t LogButtons = settingDefault("LogButtons");
-constinit int32_t PanelId = settingDefault("PanelId");
-constinit int32_t MaxScanFrequency = settingDefault("MaxScanFrequency");
-constinit double LocInterceptZone[2] = {zoneDefault("LocInterceptZone", 0),
-                                        zoneDefault("LocInterceptZone", 1)};
-constinit double GsInterceptZone[2] = {zoneDefault("GsInterceptZone", 0),
-                                       zoneDefault("GsInterceptZone", 1)};
-constinit double NavInterceptRadial[2] = {zoneDefault("NavInterceptRadial", 0),
-                                          zoneDefault("NavInterceptRadial", 1)};
-constinit double NavInterceptCourse[2] = {zoneDefault("NavInterceptCourse", 0),
-                                          zoneDefault("NavInterceptCourse", 1)};
+/* Each setting starts from the default of its row (settingkeys.h), the
+** groups from the set that a read starts with. */
+static constexpr Settings kSettingsAtLoad = {
+    .epic = settingDefault("EPIC"),
+    .axisReads = settingDefault("AxisReads"),
+    .log = settingDefault("Log"),
+    .logVmcp = settingDefault("LogVMCP"),
+    .logButtons = settingDefault("LogButtons"),
+    .panelId = settingDefault("PanelId"),
+    .maxScanFrequency = settingDefault("MaxScanFrequency"),
+    .locInterceptZone = {zoneDefault("LocInterceptZone", 0), zoneDefault("LocInterceptZone", 1)},
+    .gsInterceptZone = {zoneDefault("GsInterceptZone", 0), zoneDefault("GsInterceptZone", 1)},
+    .navInterceptRadial = {zoneDefault("NavInterceptRadial", 0),
+                           zoneDefault("NavInterceptRadial", 1)},
+    .navInterceptCourse = {zoneDefault("NavInterceptCourse", 0),
+                           zoneDefault("NavInterceptCourse", 1)},
+    .activeGroups = kActiveGroupsReset,
+};
+constinit Settings Cfg = kSettingsAtLoad;
 
 KeyObserver keyObserver = nullptr;
 
@@ -254,7 +257,9 @@ static void deleteKeys(const char* section, const char* const* names, int count)
   if (m.profileDeleteKeys) {
     m.profileDeleteKeys(section, present, n, deleted, Frame.configPath);
   } else {
-    for (int i = 0; i < n; i++) deleted[i] = m.profileDeleteKey(section, present[i], Frame.configPath) ? 1 : 0;
+    for (int i = 0; i < n; i++) {
+      deleted[i] = m.profileDeleteKey(section, present[i], Frame.configPath) ? 1 : 0;
+    }
   }
   for (int i = 0; i < n; i++) {
     if (deleted[i]) {
@@ -387,7 +392,7 @@ void resetSettings() {
 }
 
 void settingsResetState() {
-  for (const SettingKey& k : kSettingKeys) resetSetting(k);
+  Cfg = kSettingsAtLoad;
   keyObserver = nullptr;
   memset(SectionList, 0, sizeof SectionList);
   KeyByKeyLogged = 0;

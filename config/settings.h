@@ -9,17 +9,24 @@
 
 namespace tvx {
 
-extern int32_t EPIC;
-extern int32_t AxisReads;
-extern int32_t Log;
-extern int32_t LogVMCP;
-extern int32_t LogButtons;
-extern int32_t PanelId;
-extern int32_t MaxScanFrequency;
-extern double LocInterceptZone[2];
-extern double GsInterceptZone[2];
-extern double NavInterceptRadial[2];
-extern double NavInterceptCourse[2];
+/* What the configuration set.  The reader (and the Sets key) write it;
+** every other layer only reads it.  Each scalar member is named after its
+** key, whose row in settingkeys.h points here. */
+struct Settings {
+  int32_t epic;
+  int32_t axisReads;
+  int32_t log;
+  int32_t logVmcp;
+  int32_t logButtons;
+  int32_t panelId;
+  int32_t maxScanFrequency;
+  double locInterceptZone[2];
+  double gsInterceptZone[2];
+  double navInterceptRadial[2];
+  double navInterceptCourse[2];
+  uint32_t activeGroups;          /* the groups switched on (valuedefs.h) */
+};
+extern Settings Cfg;
 
 inline constexpr uint32_t kValueSize = 255;     /* value buffers */
 inline constexpr uint32_t kSectionListSize = 31999;

@@ -100,32 +100,32 @@ TEST(ScalarKeys, ValueAndEcho) {
     bool echoed;
   };
   const Case cases[] = {
-      {"EPIC", "all", &tvx::EPIC, -1, true},
-      {"EPIC", "ALLx", &tvx::EPIC, -1, true},
-      {"EPIC", "3", &tvx::EPIC, 3, true},
-      {"EPIC", "0", &tvx::EPIC, 0, true},
-      {"EPIC", "5", &tvx::EPIC, -1, true},
-      {"EPIC", "-1", &tvx::EPIC, -1, true},
-      {"EPIC", "USB", &tvx::EPIC, 0, true},
-      {"AxisReads", "joystick", &tvx::AxisReads, 1, true},
-      {"AxisReads", "Enquire", &tvx::AxisReads, 0, true},
-      {"AxisReads", "both", &tvx::AxisReads, -1, true},
-      {"AxisReads", "JO", &tvx::AxisReads, -1, true},
-      {"Log", "2", &tvx::Log, 2, true},
-      {"Log", "-3", &tvx::Log, -3, true},
-      {"Log", "lots", &tvx::Log, 0, true},
-      {"LogVMCP", "5", &tvx::LogVMCP, 1, true},
-      {"LogVMCP", "no", &tvx::LogVMCP, 0, true},
+      {"EPIC", "all", &tvx::Cfg.epic, -1, true},
+      {"EPIC", "ALLx", &tvx::Cfg.epic, -1, true},
+      {"EPIC", "3", &tvx::Cfg.epic, 3, true},
+      {"EPIC", "0", &tvx::Cfg.epic, 0, true},
+      {"EPIC", "5", &tvx::Cfg.epic, -1, true},
+      {"EPIC", "-1", &tvx::Cfg.epic, -1, true},
+      {"EPIC", "USB", &tvx::Cfg.epic, 0, true},
+      {"AxisReads", "joystick", &tvx::Cfg.axisReads, 1, true},
+      {"AxisReads", "Enquire", &tvx::Cfg.axisReads, 0, true},
+      {"AxisReads", "both", &tvx::Cfg.axisReads, -1, true},
+      {"AxisReads", "JO", &tvx::Cfg.axisReads, -1, true},
+      {"Log", "2", &tvx::Cfg.log, 2, true},
+      {"Log", "-3", &tvx::Cfg.log, -3, true},
+      {"Log", "lots", &tvx::Cfg.log, 0, true},
+      {"LogVMCP", "5", &tvx::Cfg.logVmcp, 1, true},
+      {"LogVMCP", "no", &tvx::Cfg.logVmcp, 0, true},
       {"VMCP", "-2", &tvx::Frame.vmcpMode, 1, true},
       {"VMCP", "0", &tvx::Frame.vmcpMode, 0, true},
-      {"LogButtons", "1", &tvx::LogButtons, 1, true},
-      {"LogButtons", "0", &tvx::LogButtons, 0, true},
-      {"PanelId", "1234", &tvx::PanelId, 1234, true},
-      {"PanelId", "1", &tvx::PanelId, 1, true},
-      {"PanelId", "0", &tvx::PanelId, 0, false},
-      {"PanelId", "-5", &tvx::PanelId, -5, false},
-      {"MaxScanFrequency", "5", &tvx::MaxScanFrequency, 5, true},
-      {"MaxScanFrequency", "0", &tvx::MaxScanFrequency, 0, false},
+      {"LogButtons", "1", &tvx::Cfg.logButtons, 1, true},
+      {"LogButtons", "0", &tvx::Cfg.logButtons, 0, true},
+      {"PanelId", "1234", &tvx::Cfg.panelId, 1234, true},
+      {"PanelId", "1", &tvx::Cfg.panelId, 1, true},
+      {"PanelId", "0", &tvx::Cfg.panelId, 0, false},
+      {"PanelId", "-5", &tvx::Cfg.panelId, -5, false},
+      {"MaxScanFrequency", "5", &tvx::Cfg.maxScanFrequency, 5, true},
+      {"MaxScanFrequency", "0", &tvx::Cfg.maxScanFrequency, 0, false},
   };
   for (const Case& c : cases) {
     TestHost h;
@@ -146,15 +146,15 @@ TEST(ScalarKeys, InterceptZones) {
     bool echoed;
   };
   const Case cases[] = {
-      {"LocInterceptZone", "80", tvx::LocInterceptZone, 80.0, 0.0, true},
-      {"LocInterceptZone", "0,300", tvx::LocInterceptZone, 100.0, 250.0, false},
-      {"LocInterceptZone", "-4,300", tvx::LocInterceptZone, 100.0, 250.0, false},
-      {"GsInterceptZone", "20,300", tvx::GsInterceptZone, 20.0, 300.0, true},
-      {"GsInterceptZone", "20, -7,9", tvx::GsInterceptZone, 20.0, -7.0, true},
-      {"NavInterceptRadial", "3;9", tvx::NavInterceptRadial, 3.0, 0.0, true},
-      {"NavInterceptRadial", "1,", tvx::NavInterceptRadial, 1.0, 0.0, true},
-      {"NavInterceptCourse", "7,x", tvx::NavInterceptCourse, 7.0, 0.0, true},
-      {"NavInterceptCourse", "x,7", tvx::NavInterceptCourse, 4.5, 6.5, false},
+      {"LocInterceptZone", "80", tvx::Cfg.locInterceptZone, 80.0, 0.0, true},
+      {"LocInterceptZone", "0,300", tvx::Cfg.locInterceptZone, 100.0, 250.0, false},
+      {"LocInterceptZone", "-4,300", tvx::Cfg.locInterceptZone, 100.0, 250.0, false},
+      {"GsInterceptZone", "20,300", tvx::Cfg.gsInterceptZone, 20.0, 300.0, true},
+      {"GsInterceptZone", "20, -7,9", tvx::Cfg.gsInterceptZone, 20.0, -7.0, true},
+      {"NavInterceptRadial", "3;9", tvx::Cfg.navInterceptRadial, 3.0, 0.0, true},
+      {"NavInterceptRadial", "1,", tvx::Cfg.navInterceptRadial, 1.0, 0.0, true},
+      {"NavInterceptCourse", "7,x", tvx::Cfg.navInterceptCourse, 7.0, 0.0, true},
+      {"NavInterceptCourse", "x,7", tvx::Cfg.navInterceptCourse, 4.5, 6.5, false},
   };
   for (const Case& c : cases) {
     TestHost h;
@@ -171,9 +171,9 @@ TEST(ScalarKeys, InterceptZones) {
 TEST(ScalarKeys, EmptyValuesAreMissingKeys) {
   TestHost h;
   startWith(h, "", "[All]\r\nEPIC=2\r\nPanelId=8\r\n[Default]\r\nEPIC=\r\nPanelId=   \r\nLog=\r\n");
-  EXPECT_EQ(tvx::EPIC, 2);
-  EXPECT_EQ(tvx::PanelId, 8);
-  EXPECT_EQ(tvx::Log, 0);
+  EXPECT_EQ(tvx::Cfg.epic, 2);
+  EXPECT_EQ(tvx::Cfg.panelId, 8);
+  EXPECT_EQ(tvx::Cfg.log, 0);
   EXPECT_EQ(countLinesStartingWith(h, "CFG: EPIC="), 1);
   EXPECT_EQ(countLinesStartingWith(h, "CFG: Log="), 0);
 }
@@ -208,30 +208,30 @@ TEST(Reread, EpicAndLogVmcpSurviveAnAircraftChange) {
             "GsInterceptZone=3\r\nNavInterceptRadial=2\r\nNavInterceptCourse=2\r\n"
             "[Beta]\r\nMaxScanFrequency=7\r\n"
             "[Gamma]\r\nEPIC=3\r\n");
-  EXPECT_EQ(tvx::EPIC, 2);
-  EXPECT_EQ(tvx::LogVMCP, 1);
+  EXPECT_EQ(tvx::Cfg.epic, 2);
+  EXPECT_EQ(tvx::Cfg.logVmcp, 1);
   EXPECT_EQ(countLinesStartingWith(h, "Cannot operate: no EPIC found!"), 1);
 
   h.setTitle("Beta");
   h.cycle();
-  EXPECT_EQ(tvx::EPIC, 2);
-  EXPECT_EQ(tvx::LogVMCP, 1);
-  EXPECT_EQ(tvx::Log, 0);
-  EXPECT_EQ(tvx::AxisReads, -1);
-  EXPECT_EQ(tvx::LogButtons, 0);
+  EXPECT_EQ(tvx::Cfg.epic, 2);
+  EXPECT_EQ(tvx::Cfg.logVmcp, 1);
+  EXPECT_EQ(tvx::Cfg.log, 0);
+  EXPECT_EQ(tvx::Cfg.axisReads, -1);
+  EXPECT_EQ(tvx::Cfg.logButtons, 0);
   EXPECT_EQ(tvx::Frame.vmcpMode, 0);
-  EXPECT_EQ(tvx::PanelId, -1);
-  EXPECT_EQ(tvx::MaxScanFrequency, 7);
-  EXPECT_EQ(tvx::LocInterceptZone[0], 100.0);
-  EXPECT_EQ(tvx::LocInterceptZone[1], 250.0);
-  EXPECT_EQ(tvx::GsInterceptZone[0], 12.0);
-  EXPECT_EQ(tvx::NavInterceptRadial[0], 4.5);
-  EXPECT_EQ(tvx::NavInterceptCourse[1], 6.5);
+  EXPECT_EQ(tvx::Cfg.panelId, -1);
+  EXPECT_EQ(tvx::Cfg.maxScanFrequency, 7);
+  EXPECT_EQ(tvx::Cfg.locInterceptZone[0], 100.0);
+  EXPECT_EQ(tvx::Cfg.locInterceptZone[1], 250.0);
+  EXPECT_EQ(tvx::Cfg.gsInterceptZone[0], 12.0);
+  EXPECT_EQ(tvx::Cfg.navInterceptRadial[0], 4.5);
+  EXPECT_EQ(tvx::Cfg.navInterceptCourse[1], 6.5);
   EXPECT_EQ(countLinesStartingWith(h, "Cannot operate: no EPIC found!"), 1);
 
   h.setTitle("Gamma");
   h.cycle();
-  EXPECT_EQ(tvx::EPIC, 3);
+  EXPECT_EQ(tvx::Cfg.epic, 3);
   EXPECT_EQ(tvx::Frame.installedEpicSetting, 3);
   EXPECT_EQ(countLinesStartingWith(h, "Cannot operate: no EPIC found!"), 2);
 }
@@ -284,7 +284,7 @@ TEST(Sections, FirstFlag) {
   for (const Case& c : cases) {
     TestHost h;
     startWith(h, "", c.cfg);
-    EXPECT_EQ(tvx::ActiveGroups, c.groups) << c.cfg;
+    EXPECT_EQ(tvx::Cfg.activeGroups, c.groups) << c.cfg;
   }
 }
 
@@ -362,7 +362,7 @@ TEST(BadInput, LongValuesAreCutAt254) {
   TestHost h;
   std::string value = "7" + std::string(400, 'x');
   startWith(h, "", "[Default]\r\nLog=" + value + "\r\n");
-  EXPECT_EQ(tvx::Log, 7);
+  EXPECT_EQ(tvx::Cfg.log, 7);
   EXPECT_TRUE(hasLine(h, "CFG: Log=" + value.substr(0, 254)));
 }
 

@@ -3,8 +3,8 @@
 ** they are scaled.
 **
 ** The configuration never adds a record; it only chooses among the rows of
-** ValueDefTable.  A record is active when its groups meet ActiveGroups.
-** The Sets key ORs group words into ActiveGroups, a key named after a
+** ValueDefTable.  A record is active when its groups meet Cfg.activeGroups.
+** The Sets key ORs group words into Cfg.activeGroups, a key named after a
 ** simulator variable marks that variable's first record with the own-key
 ** bit (or clears all its groups: a switched-off record stays off for good,
 ** because the reset before each read clears only the two state bits), and
@@ -23,8 +23,6 @@
 #include "host/host.h"
 
 namespace tvx {
-
-uint32_t ActiveGroups = kActiveGroupsReset;
 
 /* Mode of findValueDef that picks the internal record (epicNumber < 0). */
 static constexpr uint32_t kModeInternal = 0xFFFFFFFFu;
@@ -75,7 +73,7 @@ void resetValueDefConfig() {
     r.scaleMul = 0;
     r.scaleDiv = 0;
   }
-  ActiveGroups = kActiveGroupsReset;
+  Cfg.activeGroups = kActiveGroupsReset;
 }
 
 /* ---- the Sets key ------------------------------------------------------ */
@@ -101,16 +99,16 @@ uint32_t parseGroupWord(const char** cursor, int* ends) {
 }
 
 static void applyGroupMask(uint32_t mask) {
-  if (mask & kEngineWordBits) ActiveGroups &= ~kEngineBits;
-  ActiveGroups |= mask;
-  if (LogVMCP) ActiveGroups |= kLogVmcpGroup;
+  if (mask & kEngineWordBits) Cfg.activeGroups &= ~kEngineBits;
+  Cfg.activeGroups |= mask;
+  if (Cfg.logVmcp) Cfg.activeGroups |= kLogVmcpGroup;
 }
 
 void readSets(const char* section, int first) {
   char value[kValueSize];
   if (readKey(section, "Sets", value) == 0) return;
-  if (first) ActiveGroups = kFirstSectionGroups;
-  uint32_t startMask = ActiveGroups;
+  if (first) Cfg.activeGroups = kFirstSectionGroups;
+  uint32_t startMask = Cfg.activeGroups;
   int unknownWords = 0;
   logWrite("CFG: Sets=");
   const char* p = value;
@@ -122,7 +120,7 @@ void readSets(const char* section, int first) {
     if (mask == 0 && !ends) unknownWords++;
     applyGroupMask(mask);
     if (ends) {
-      if (mask == 0) ActiveGroups = startMask;   /* NONE drops the words before it */
+      if (mask == 0) Cfg.activeGroups = startMask;   /* NONE drops the words before it */
       break;
     }
   }
@@ -317,7 +315,7 @@ static void enableNeeds(const Dependency& d) {
 ** the table, so their own needs are enabled too. */
 void dependencyPass() {
   for (int i = 1; isRecord(i); i++) {
-    if ((ValueDefTable[i].groups & ActiveGroups) == 0) continue;
+    if ((ValueDefTable[i].groups & Cfg.activeGroups) == 0) continue;
     const Dependency* d = findDependency(ValueDefTable[i].var.tokenId);
     if (d) enableNeeds(*d);
   }
@@ -327,11 +325,10 @@ void dependencyPass() {
 void registrationPass() {
   for (int i = 0; isRecord(i); i++) {
     ValueDef& r = ValueDefTable[i];
-    if ((r.groups & ActiveGroups) == 0) continue;
+    if ((r.groups & Cfg.activeGroups) == 0) continue;
     if (r.var.tokenId >= 1 && r.var.tokenId <= kLastSimToken) panelRegister(&r.var);
   }
 }
 
-void valueDefsResetState() { ActiveGroups = kActiveGroupsReset; }
 
 }  // namespace tvx

@@ -6,8 +6,6 @@
 
 namespace tvx {
 
-extern uint32_t ActiveGroups;
-
 inline constexpr uint32_t kActiveGroupsReset = 0xA0000001u;
 
 /* Mark the first record for a token; returns its index + 1, or 0.
@@ -28,7 +26,5 @@ void readVariableKeys(const char* section);
 void resetValueDefConfig();     /* clear state bits and scales */
 void dependencyPass();
 void registrationPass();
-
-void valueDefsResetState();
 
 }  // namespace tvx

@@ -37,9 +37,9 @@ tvx::ValueDef& recordOf(uint32_t token, bool internal = false) {
   return tvx::ValueDefTable[tvx::kValueDefCount];
 }
 
-bool isActive(const tvx::ValueDef& r) { return (r.groups & tvx::ActiveGroups) != 0; }
+bool isActive(const tvx::ValueDef& r) { return (r.groups & tvx::Cfg.activeGroups) != 0; }
 bool isSendable(const tvx::ValueDef& r) {
-  return (r.groups & tvx::ActiveGroups & ~tvx::kGroupDependency) != 0;
+  return (r.groups & tvx::Cfg.activeGroups & ~tvx::kGroupDependency) != 0;
 }
 bool registered(const TestHost& h, uint32_t token) {
   return std::find(h.registered.begin(), h.registered.end(), token) != h.registered.end();
@@ -94,7 +94,7 @@ TEST(SetsKey, GroupWordsBuildTheActiveMask) {
     SCOPED_TRACE(c.what);
     TestHost h;
     startWith(h, c.cfg);
-    EXPECT_EQ(tvx::ActiveGroups, c.groups);
+    EXPECT_EQ(tvx::Cfg.activeGroups, c.groups);
     EXPECT_EQ(linesStartingWith(h, "CFG: Sets="), c.echoes);
   }
 }
@@ -259,7 +259,7 @@ TEST(VariableKeys, SwitchedOffStaysOffAcrossAircraftChanges) {
   EXPECT_FALSE(registered(h, kAirspeed));
 
   changeAircraft(h, "Cessna 172");
-  EXPECT_EQ(tvx::ActiveGroups, 0xA0000004u);
+  EXPECT_EQ(tvx::Cfg.activeGroups, 0xA0000004u);
   EXPECT_EQ(recordOf(kAirspeed).groups, 0u);
   EXPECT_FALSE(registered(h, kAirspeed));
   EXPECT_TRUE(registered(h, 60));    /* AIRCRAFT_ON_GROUND, also CP */

@@ -10,8 +10,8 @@
 **
 ** All of it runs on the host's thread inside the module's entry points; the
 ** library is never called concurrently.  Nothing here allocates: the state
-** is the handful of static variables below, and epicResetState() puts every
-** one of them back to its load-time value.
+** is two structs, the link (library and exports) and Epic (devices, output
+** buffer, axis table), and epicResetState() gives both their defaults.
 */
 #include "epic/epic.h"
 
@@ -25,11 +25,7 @@
 
 namespace tvx {
 
-int32_t DeviceHandles[kDeviceSlots] = {-1, -1, -1, -1, -1};
-uint8_t OutputBuffer[kOutputSize];
-uint32_t OutputFill = 0;
-int32_t EpicAxisTable[16][7];
-int32_t EpicAxisPrevious[16][7];
+constinit EpicState Epic;
 
 namespace {
 
@@ -53,11 +49,9 @@ constexpr uint32_t kQuietErrorMode = 0x8001;
 /* The fallback path buffer, a Windows MAX_PATH. */
 constexpr uint32_t kLibraryPathSize = 260;
 
-/* Record markers in OutputBuffer. */
+/* Record markers in the output buffer. */
 constexpr uint8_t kQpMarker = 0x20;
 constexpr uint8_t kPhMarker = 0x10;
-constexpr uint32_t kQpSize = 2;
-constexpr uint32_t kPhSize = 6;
 
 /* Events read from one device per readEpicEvents call.  Far above what a
 ** card reports between two host cycles. */
@@ -66,15 +60,19 @@ constexpr uint32_t kEventsPerRead = 256;
 /* Axis table fields. */
 enum AxisField { kX, kY, kR, kZ, kU, kV, kPov };
 
-OsLibrary EpicLibrary = nullptr;
-void* EpicExports[kExportCount];
+/* The vendor library and its bound exports. */
+struct EpicLink {
+  OsLibrary library = nullptr;
+  void* exports[kExportCount] = {};
+};
+constinit EpicLink Link;
 
-OpenDeviceFn openDeviceFn() { return reinterpret_cast<OpenDeviceFn>(EpicExports[kOpenDevice]); }
-CloseDeviceFn closeDeviceFn() { return reinterpret_cast<CloseDeviceFn>(EpicExports[kCloseDevice]); }
-SendQpFn sendQpFn() { return reinterpret_cast<SendQpFn>(EpicExports[kSendQp]); }
-SendPhFn sendPhFn() { return reinterpret_cast<SendPhFn>(EpicExports[kSendPh]); }
-GetDataFn getDataFn() { return reinterpret_cast<GetDataFn>(EpicExports[kGetData]); }
-GetEventFn getEventFn() { return reinterpret_cast<GetEventFn>(EpicExports[kGetEvent]); }
+OpenDeviceFn openDeviceFn() { return reinterpret_cast<OpenDeviceFn>(Link.exports[kOpenDevice]); }
+CloseDeviceFn closeDeviceFn() { return reinterpret_cast<CloseDeviceFn>(Link.exports[kCloseDevice]); }
+SendQpFn sendQpFn() { return reinterpret_cast<SendQpFn>(Link.exports[kSendQp]); }
+SendPhFn sendPhFn() { return reinterpret_cast<SendPhFn>(Link.exports[kSendPh]); }
+GetDataFn getDataFn() { return reinterpret_cast<GetDataFn>(Link.exports[kGetData]); }
+GetEventFn getEventFn() { return reinterpret_cast<GetEventFn>(Link.exports[kGetEvent]); }
 
 bool isPathSeparator(char c) {
 #ifdef _WIN32
@@ -102,12 +100,12 @@ int buildLibraryFallback(const char* configPath, char out[kLibraryPathSize]) {
 
 /* The system's search first, then the configuration folder, with the
 ** error boxes off for both attempts. */
-OsLibrary loadLibrary() {
+OsLibrary loadLibrary(const char* configPath) {
   uint32_t previousMode = os().setErrorMode(kQuietErrorMode);
   OsLibrary lib = os().libraryLoad(TVX_EPIC_LIBRARY);
   if (!lib) {
     char path[kLibraryPathSize];
-    if (buildLibraryFallback(Frame.configPath, path)) lib = os().libraryLoad(path);
+    if (buildLibraryFallback(configPath, path)) lib = os().libraryLoad(path);
   }
   os().setErrorMode(previousMode);
   return lib;
@@ -117,8 +115,8 @@ OsLibrary loadLibrary() {
 int bindExports(OsLibrary lib) {
   int complete = 1;
   for (int i = 0; i < kExportCount; i++) {
-    EpicExports[i] = os().librarySymbol(lib, kExportNames[i]);
-    if (!EpicExports[i]) complete = 0;
+    Link.exports[i] = os().librarySymbol(lib, kExportNames[i]);
+    if (!Link.exports[i]) complete = 0;
   }
   return complete;
 }
@@ -126,9 +124,9 @@ int bindExports(OsLibrary lib) {
 /* Forget the library and its functions, so that nothing is called through
 ** a pointer into an unloaded library. */
 void unloadLibrary() {
-  if (EpicLibrary) os().libraryFree(EpicLibrary);
-  EpicLibrary = nullptr;
-  for (int i = 0; i < kExportCount; i++) EpicExports[i] = nullptr;
+  if (Link.library) os().libraryFree(Link.library);
+  Link.library = nullptr;
+  for (int i = 0; i < kExportCount; i++) Link.exports[i] = nullptr;
 }
 
 /* Open the selected device numbers; 1 when at least one opened.  Device
@@ -138,7 +136,7 @@ int openDevices(int32_t selection) {
   for (int32_t number = 1; number < kDeviceSlots; number++) {
     if (selection >= 0 && selection != number) continue;
     int32_t handle = openDeviceFn()(number);
-    DeviceHandles[number] = handle;
+    Epic.deviceHandles[number] = handle;
     if (handle < 0) continue;
     opened = 1;
     logWrite("EPIC device %s%c Opened\r\n", "USB", static_cast<char>('0' + number - 1));
@@ -149,12 +147,12 @@ int openDevices(int32_t selection) {
 void sendQpRecord(int32_t handle, const uint8_t* record) {
   int32_t qp = ((record[0] & 3) << 8) | record[1];
   sendQpFn()(handle, qp);
-  if (logsEpicCalls(Log)) logStamped("SendQP(%d, %d)\r\n", static_cast<int>(handle), static_cast<int>(qp));
+  if (logsEpicCalls(Cfg.log)) logStamped("SendQP(%d, %d)\r\n", static_cast<int>(handle), static_cast<int>(qp));
 }
 
 void sendPhRecord(int32_t handle, const uint8_t* record) {
   sendPhFn()(handle, record[1], record[2], record[3], record[4], record[5]);
-  if (logsEpicCalls(Log)) {
+  if (logsEpicCalls(Cfg.log)) {
     logStamped("SendPH(%d, %d, 0x%02X, 0x%02X, 0x%02X, 0x%02X)\r\n", static_cast<int>(handle),
                static_cast<int>(record[1]), static_cast<unsigned>(record[2]),
                static_cast<unsigned>(record[3]), static_cast<unsigned>(record[4]),
@@ -166,10 +164,10 @@ void sendPhRecord(int32_t handle, const uint8_t* record) {
 ** that does not lie wholly inside the queued bytes ends the walk like an
 ** unknown marker: its tail would be stale bytes, or lie past the buffer. */
 void sendBufferTo(int32_t handle) {
-  uint32_t end = OutputFill < kOutputSize ? OutputFill : kOutputSize;
+  uint32_t end = Epic.outputFill < kOutputSize ? Epic.outputFill : kOutputSize;
   uint32_t pos = 0;
   while (pos < end) {
-    const uint8_t* record = OutputBuffer + pos;
+    const uint8_t* record = Epic.output + pos;
     if ((record[0] & 0xF0) == kQpMarker && pos + kQpSize <= end) {
       sendQpRecord(handle, record);
       pos += kQpSize;
@@ -183,7 +181,9 @@ void sendBufferTo(int32_t handle) {
 }
 
 /* Whether n more bytes fit behind the queued ones. */
-bool outputFits(uint32_t n) { return OutputFill <= kOutputSize && n <= kOutputSize - OutputFill; }
+bool outputFits(uint32_t n) {
+  return Epic.outputFill <= kOutputSize && n <= kOutputSize - Epic.outputFill;
+}
 
 /* One row of the event decoding: a range of codes, the joystick and field
 ** they write and how the value is formed from the event's data word. */
@@ -210,19 +210,19 @@ int32_t packBcd4(uint32_t v) {
 void applyEventRule(EventRule rule, uint32_t code, uint32_t data) {
   switch (rule) {
     case kAxisXyrz:
-      EpicAxisTable[4 + ((code - 0x100) >> 2)][code & 3] = static_cast<int32_t>(data);
+      Epic.axes[4 + ((code - 0x100) >> 2)][code & 3] = static_cast<int32_t>(data);
       break;
     case kAxisUv:
-      EpicAxisTable[(code >> 1) & 7][(code & 1) ? kV : kU] = static_cast<int32_t>(data);
+      Epic.axes[(code >> 1) & 7][(code & 1) ? kV : kU] = static_cast<int32_t>(data);
       break;
     case kPovHundredths:
-      EpicAxisTable[code & 15][kPov] = static_cast<int32_t>(data * 100);
+      Epic.axes[code & 15][kPov] = static_cast<int32_t>(data * 100);
       break;
     case kPovPlain:
-      EpicAxisTable[code & 15][kPov] = static_cast<int32_t>(data);
+      Epic.axes[code & 15][kPov] = static_cast<int32_t>(data);
       break;
     case kPovBcd:
-      EpicAxisTable[code & 15][kPov] = packBcd4(data);
+      Epic.axes[code & 15][kPov] = packBcd4(data);
       break;
   }
 }
@@ -242,21 +242,21 @@ void readDeviceEvents(int slot) {
   uint8_t event[8];
   for (uint32_t n = 0; n < kEventsPerRead; n++) {
     std::memset(event, 0, sizeof event);
-    if (getEventFn()(DeviceHandles[slot], event) != 0) return;
-    if (logsEpicCalls(Log)) logEvent(slot, event);
+    if (getEventFn()(Epic.deviceHandles[slot], event) != 0) return;
+    if (logsEpicCalls(Cfg.log)) logEvent(slot, event);
     decodeEpicEvent(event);
   }
 }
 
 }  // namespace
 
-bool epicLoaded() { return EpicLibrary != nullptr; }
+bool epicLoaded() { return Link.library != nullptr; }
 
-int openEpic(int32_t selection) {
-  EpicLibrary = loadLibrary();
-  if (!EpicLibrary) return 0;
+int openEpic(int32_t selection, const char* configPath) {
+  Link.library = loadLibrary(configPath);
+  if (!Link.library) return 0;
   logWrite("EPICIO.DLL found: linking to it now ...\r\n");
-  if (!bindExports(EpicLibrary)) {
+  if (!bindExports(Link.library)) {
     logWrite("...  but EPICIO not complete with required exports!\r\n");
     unloadLibrary();
     return 0;
@@ -270,7 +270,7 @@ int openEpic(int32_t selection) {
 void closeEpic() {
   os().sleep(250);
   for (int slot = 0; slot < kDeviceSlots; slot++) {
-    int32_t handle = DeviceHandles[slot];
+    int32_t handle = Epic.deviceHandles[slot];
     if (handle < 0) continue;
     /* Let the card drain what it still holds before the handle goes. */
     for (int i = 0; i < 50; i++) {
@@ -278,7 +278,7 @@ void closeEpic() {
       os().sleep(1);
     }
     if (closeDeviceFn()) closeDeviceFn()(handle);
-    DeviceHandles[slot] = -1;
+    Epic.deviceHandles[slot] = -1;
   }
   unloadLibrary();
 }
@@ -288,10 +288,10 @@ void flushOutput() {
   ** keeps a stale slot from ever reaching a null one. */
   if (sendQpFn() && sendPhFn()) {
     for (int slot = 0; slot < kDeviceSlots; slot++) {
-      if (DeviceHandles[slot] >= 0) sendBufferTo(DeviceHandles[slot]);
+      if (Epic.deviceHandles[slot] >= 0) sendBufferTo(Epic.deviceHandles[slot]);
     }
   }
-  OutputFill = 0;
+  Epic.outputFill = 0;
 }
 
 void makeRoom(uint32_t n) {
@@ -301,28 +301,46 @@ void makeRoom(uint32_t n) {
   ** blocked too long is reported. */
   flushOutput();
   if (os().tickCount() - start <= kOutputTimeoutMs) return;
-  if (Log || LogVMCP) {
+  if (Cfg.log || Cfg.logVmcp) {
     logStamped("EPIC output timed out after %u ms: %u bytes discarded\r\n",
-               static_cast<unsigned>(kOutputTimeoutMs), static_cast<unsigned>(OutputFill));
+               static_cast<unsigned>(kOutputTimeoutMs), static_cast<unsigned>(Epic.outputFill));
   }
-  OutputFill = 0;
+  Epic.outputFill = 0;
 }
+
+uint8_t* reserveQp() {
+  if (!outputFits(kQpSize)) return nullptr;
+  uint8_t* record = Epic.output + Epic.outputFill;
+  record[0] = kQpMarker;
+  return record;
+}
+
+uint8_t* reservePh(uint8_t ph) {
+  if (!outputFits(kPhSize)) return nullptr;
+  uint8_t* record = Epic.output + Epic.outputFill;
+  record[0] = kPhMarker;
+  record[1] = ph;
+  return record;
+}
+
+void commitQp() { Epic.outputFill += kQpSize; }
+void commitPh() { Epic.outputFill += kPhSize; }
 
 void queueQp(int32_t qp) {
   makeRoom(kQpSize);
-  if (!outputFits(kQpSize)) return;
-  OutputBuffer[OutputFill] = static_cast<uint8_t>(kQpMarker | ((qp >> 8) & 3));
-  OutputBuffer[OutputFill + 1] = static_cast<uint8_t>(qp & 0xFF);
-  OutputFill += kQpSize;
+  uint8_t* record = reserveQp();
+  if (record == nullptr) return;
+  record[0] = static_cast<uint8_t>(record[0] | ((qp >> 8) & 3));
+  record[1] = static_cast<uint8_t>(qp & 0xFF);
+  commitQp();
 }
 
 void queuePh(uint8_t ph, const uint8_t data[4]) {
   makeRoom(kPhSize);
-  if (!outputFits(kPhSize)) return;
-  OutputBuffer[OutputFill] = kPhMarker;
-  OutputBuffer[OutputFill + 1] = ph;
-  std::memcpy(OutputBuffer + OutputFill + 2, data, 4);
-  OutputFill += kPhSize;
+  uint8_t* record = reservePh(ph);
+  if (record == nullptr) return;
+  std::memcpy(record + 2, data, 4);
+  commitPh();
 }
 
 void decodeEpicEvent(const uint8_t event[8]) {
@@ -339,22 +357,17 @@ void decodeEpicEvent(const uint8_t event[8]) {
 }
 
 void readEpicEvents() {
-  std::memcpy(EpicAxisPrevious, EpicAxisTable, sizeof EpicAxisTable);
-  if (logsEpicCalls(Log)) takeTimeStamp();
+  std::memcpy(Epic.axesPrevious, Epic.axes, sizeof Epic.axes);
+  if (logsEpicCalls(Cfg.log)) takeTimeStamp();
   if (!getEventFn()) return;
   for (int slot = 0; slot < kDeviceSlots; slot++) {
-    if (DeviceHandles[slot] >= 0) readDeviceEvents(slot);
+    if (Epic.deviceHandles[slot] >= 0) readDeviceEvents(slot);
   }
 }
 
 void epicResetState() {
-  for (int slot = 0; slot < kDeviceSlots; slot++) DeviceHandles[slot] = -1;
-  std::memset(OutputBuffer, 0, sizeof OutputBuffer);
-  OutputFill = 0;
-  std::memset(EpicAxisTable, 0, sizeof EpicAxisTable);
-  std::memset(EpicAxisPrevious, 0, sizeof EpicAxisPrevious);
-  EpicLibrary = nullptr;
-  for (int i = 0; i < kExportCount; i++) EpicExports[i] = nullptr;
+  Epic = EpicState{};
+  Link = EpicLink{};
 }
 
 }  // namespace tvx

@@ -25,21 +25,38 @@ using GetEventFn = int32_t(TVX_EPICCALL*)(int32_t handle, uint8_t* event8);
 inline constexpr int kDeviceSlots = 5;
 inline constexpr uint32_t kOutputSize = 32;
 inline constexpr uint32_t kOutputTimeoutMs = 500;
+inline constexpr uint32_t kQpSize = 2;   /* bytes of a QP record */
+inline constexpr uint32_t kPhSize = 6;   /* bytes of a PH record */
 
-extern int32_t DeviceHandles[kDeviceSlots];
-extern uint8_t OutputBuffer[kOutputSize];
-extern uint32_t OutputFill;
-
-/* Axis values reported by the card: joystick 0..15, fields X Y R Z U V POV. */
-extern int32_t EpicAxisTable[16][7];
-extern int32_t EpicAxisPrevious[16][7];
+struct EpicState {
+  int32_t deviceHandles[kDeviceSlots] = {-1, -1, -1, -1, -1};
+  uint8_t output[kOutputSize] = {};    /* queued QP and PH records */
+  uint32_t outputFill = 0;             /* bytes of output queued */
+  /* Axis values reported by the card: joystick 0..15, fields X Y R Z U V
+  ** POV; and the same as they were before the last read. */
+  int32_t axes[16][7] = {};
+  int32_t axesPrevious[16][7] = {};
+};
+extern EpicState Epic;
 
 bool epicLoaded();
-int openEpic(int32_t selection);     /* 1 success */
+/* Load the vendor library (by its name, then from the folder of
+** configPath) and open the devices selection names: 1 success. */
+int openEpic(int32_t selection, const char* configPath);
 void closeEpic();
 void makeRoom(uint32_t n);
 void flushOutput();
 void readEpicEvents();
+
+/* The bytes of the next record in the output buffer, its marker (and PH
+** number) already written; null when it does not fit (makeRoom first).  A
+** record counts only once committed: one given up is simply overwritten
+** by the next.  A QP record takes its number in byte 1, a PH record its
+** four data bytes in bytes 2 to 5. */
+uint8_t* reserveQp();
+uint8_t* reservePh(uint8_t ph);
+void commitQp();
+void commitPh();
 
 /* Queue a QP record (makeRoom(2) and append). */
 void queueQp(int32_t qp);

@@ -33,8 +33,8 @@ struct Link {
 
   Link() {
     EXPECT_TRUE(tvx::logCreate(host.logPath().c_str()));
-    tvx::Log = 0;
-    tvx::LogVMCP = 0;
+    tvx::Cfg.log = 0;
+    tvx::Cfg.logVmcp = 0;
   }
 
   void present(std::initializer_list<int> numbers) {
@@ -80,14 +80,14 @@ const uint8_t kPhData[4] = {45, 23, 0x29, 0x09};
 TEST(EpicLink, TwoDevicesGetEveryMessageInOrderAndAreBothPolled) {
   Link k;
   k.present({1, 2});
-  tvx::Log = 2;
-  ASSERT_EQ(tvx::openEpic(-1), 1);
+  tvx::Cfg.log = 2;
+  ASSERT_EQ(tvx::openEpic(-1, ""), 1);
   EXPECT_TRUE(tvx::epicLoaded());
   tvx::queueQp(100);
   tvx::queuePh(7, kPhData);
   tvx::queueQp(300);
   tvx::flushOutput();
-  EXPECT_EQ(tvx::OutputFill, 0u);
+  EXPECT_EQ(tvx::Epic.outputFill, 0u);
   EXPECT_EQ(k.sends(), (std::vector<std::string>{
                          "QP 101 100", "PH 101 7 45 23 41 9", "QP 101 300",
                          "QP 102 100", "PH 102 7 45 23 41 9", "QP 102 300"}));
@@ -96,8 +96,8 @@ TEST(EpicLink, TwoDevicesGetEveryMessageInOrderAndAreBothPolled) {
   k.host.cardEvents[handleOf(2)].push_back({0x55, 0xA4, 1, 2, 3, 4, 5, 6});
   k.host.cardEvents[handleOf(2)].push_back({0, 0xA3, 0x05, 45, 0, 9, 9, 9});
   tvx::readEpicEvents();
-  EXPECT_EQ(tvx::EpicAxisTable[0][5], 7);
-  EXPECT_EQ(tvx::EpicAxisTable[5][6], 4500);
+  EXPECT_EQ(tvx::Epic.axes[0][5], 7);
+  EXPECT_EQ(tvx::Epic.axes[5][6], 4500);
 
   EXPECT_EQ(k.lines(), (std::vector<std::string>{
                          "EPICIO.DLL found: linking to it now ...",
@@ -117,8 +117,8 @@ TEST(EpicLink, TwoDevicesGetEveryMessageInOrderAndAreBothPolled) {
 TEST(EpicLink, SendAndEventLinesNeedLogAboveOne) {
   Link k;
   k.present({1});
-  tvx::Log = 1;
-  ASSERT_EQ(tvx::openEpic(-1), 1);
+  tvx::Cfg.log = 1;
+  ASSERT_EQ(tvx::openEpic(-1, ""), 1);
   tvx::queueQp(5);
   tvx::flushOutput();
   k.host.cardEvents[handleOf(1)].push_back({0, 0xA0, 0, 0, 0, 0, 0, 0});
@@ -156,10 +156,10 @@ TEST(EpicLink, SelectionOpensTheChosenDeviceNumbers) {
     Link k;
     for (bool& p : k.host.devicePresent) p = false;
     for (int n : c.present) k.host.devicePresent[n] = true;
-    EXPECT_EQ(tvx::openEpic(c.epic), c.result);
+    EXPECT_EQ(tvx::openEpic(c.epic, ""), c.result);
     EXPECT_EQ(tvx::epicLoaded(), c.result == 1);
     EXPECT_EQ(k.openedNumbers(), c.tried);
-    EXPECT_EQ(std::vector<int32_t>(tvx::DeviceHandles, tvx::DeviceHandles + 5), c.handles);
+    EXPECT_EQ(std::vector<int32_t>(tvx::Epic.deviceHandles, tvx::Epic.deviceHandles + 5), c.handles);
     EXPECT_EQ(k.lines(), c.log);
   }
 }
@@ -171,7 +171,7 @@ TEST(EpicLink, IncompleteLibraryIsUnloadedWithoutCallingIt) {
     Link k;
     TestHost& h = k.host;
     h.cardMissingExport = missing;
-    EXPECT_EQ(tvx::openEpic(-1), 0);
+    EXPECT_EQ(tvx::openEpic(-1, ""), 0);
     EXPECT_FALSE(tvx::epicLoaded());
     /* Nothing is reached afterwards: no open, no send, no event read. */
     tvx::queueQp(1);
@@ -179,7 +179,7 @@ TEST(EpicLink, IncompleteLibraryIsUnloadedWithoutCallingIt) {
     h.cardEvents[handleOf(1)].push_back({0, 0xA3, 0x30, 9, 0, 0, 0, 0});
     tvx::readEpicEvents();
     EXPECT_TRUE(h.cardCalls.empty());
-    EXPECT_EQ(tvx::EpicAxisTable[0][6], 0);
+    EXPECT_EQ(tvx::Epic.axes[0][6], 0);
     EXPECT_EQ(k.lines(), (std::vector<std::string>{
                              "EPICIO.DLL found: linking to it now ...",
                              "...  but EPICIO not complete with required exports!"}));
@@ -189,7 +189,7 @@ TEST(EpicLink, IncompleteLibraryIsUnloadedWithoutCallingIt) {
 TEST(EpicLink, MissingLibraryFailsSilently) {
   Link k;
   k.host.cardPresent = false;
-  EXPECT_EQ(tvx::openEpic(-1), 0);
+  EXPECT_EQ(tvx::openEpic(-1, ""), 0);
   EXPECT_FALSE(tvx::epicLoaded());
   EXPECT_TRUE(k.lines().empty());
   EXPECT_TRUE(k.host.cardCalls.empty());
@@ -224,10 +224,8 @@ TEST(EpicLink, FallbackLooksInTheConfigurationFolder) {
   tvx::osInstall(&k.host.methods);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.config);
-    ASSERT_LT(c.config.size(), sizeof tvx::Frame.configPath);
-    std::strcpy(tvx::Frame.configPath, c.config.c_str());
     LoadAttempts.clear();
-    EXPECT_EQ(tvx::openEpic(-1), 0);
+    EXPECT_EQ(tvx::openEpic(-1, c.config.c_str()), 0);
     EXPECT_EQ(LoadAttempts, c.attempts);
   }
 }
@@ -239,44 +237,44 @@ TEST(EpicLink, RecordsAreLaidOutAsQueued) {
     uint8_t b0, b1;
   } cases[] = {{0, 0x20, 0x00}, {100, 0x20, 100}, {300, 0x21, 0x2C}, {1023, 0x23, 0xFF}};
   for (const Case& c : cases) {
-    tvx::OutputFill = 0;
+    tvx::Epic.outputFill = 0;
     tvx::queueQp(c.qp);
-    EXPECT_EQ(tvx::OutputFill, 2u);
-    EXPECT_EQ(tvx::OutputBuffer[0], c.b0) << c.qp;
-    EXPECT_EQ(tvx::OutputBuffer[1], c.b1) << c.qp;
+    EXPECT_EQ(tvx::Epic.outputFill, 2u);
+    EXPECT_EQ(tvx::Epic.output[0], c.b0) << c.qp;
+    EXPECT_EQ(tvx::Epic.output[1], c.b1) << c.qp;
   }
   tvx::queuePh(200, kPhData);
   const uint8_t ph[6] = {0x10, 200, 45, 23, 0x29, 0x09};
-  EXPECT_EQ(std::memcmp(tvx::OutputBuffer + 2, ph, 6), 0);
-  EXPECT_EQ(tvx::OutputFill, 8u);
+  EXPECT_EQ(std::memcmp(tvx::Epic.output + 2, ph, 6), 0);
+  EXPECT_EQ(tvx::Epic.outputFill, 8u);
 }
 
 TEST(EpicLink, FivePhAndOneQpFillTheBufferAndTheNextPhFlushesFirst) {
   Link k;
   k.present({1});
-  ASSERT_EQ(tvx::openEpic(-1), 1);
+  ASSERT_EQ(tvx::openEpic(-1, ""), 1);
   for (uint8_t ph = 1; ph <= 5; ph++) tvx::queuePh(ph, kPhData);
   tvx::queueQp(9);
-  EXPECT_EQ(tvx::OutputFill, 32u);
+  EXPECT_EQ(tvx::Epic.outputFill, 32u);
   EXPECT_TRUE(k.sends().empty());
   tvx::queuePh(6, kPhData);
   EXPECT_EQ(k.sends(), (std::vector<std::string>{
                          "PH 101 1 45 23 41 9", "PH 101 2 45 23 41 9", "PH 101 3 45 23 41 9",
                          "PH 101 4 45 23 41 9", "PH 101 5 45 23 41 9", "QP 101 9"}));
-  EXPECT_EQ(tvx::OutputFill, 6u);
-  EXPECT_EQ(tvx::OutputBuffer[1], 6);
+  EXPECT_EQ(tvx::Epic.outputFill, 6u);
+  EXPECT_EQ(tvx::Epic.output[1], 6);
 }
 
 TEST(EpicLink, MakeRoomForTheWholeBufferSendsOnlyWhenSomethingIsQueued) {
   Link k;
   k.present({1});
-  ASSERT_EQ(tvx::openEpic(-1), 1);
+  ASSERT_EQ(tvx::openEpic(-1, ""), 1);
   tvx::makeRoom(32);
   EXPECT_TRUE(k.sends().empty());
   tvx::queueQp(103);
   tvx::makeRoom(32);
   EXPECT_EQ(k.sends(), std::vector<std::string>{"QP 101 103"});
-  EXPECT_EQ(tvx::OutputFill, 0u);
+  EXPECT_EQ(tvx::Epic.outputFill, 0u);
 }
 
 TEST(EpicLink, SlowFlushIsReportedOnceAndNothingIsResent) {
@@ -294,15 +292,15 @@ TEST(EpicLink, SlowFlushIsReportedOnceAndNothingIsResent) {
                  " LogVMCP " + std::to_string(c.logVmcp));
     TestHost h;
     ASSERT_TRUE(tvx::logCreate(h.logPath().c_str()));
-    ASSERT_EQ(tvx::openEpic(-1), 1);
-    tvx::Log = c.log;
-    tvx::LogVMCP = c.logVmcp;
+    ASSERT_EQ(tvx::openEpic(-1, ""), 1);
+    tvx::Cfg.log = c.log;
+    tvx::Cfg.logVmcp = c.logVmcp;
     h.sendDelayMs = c.delayMs;
     tvx::queueQp(100);
     tvx::makeRoom(32);
     tvx::flushOutput();
     EXPECT_EQ(h.qpsSent(), std::vector<int32_t>{100});
-    EXPECT_EQ(tvx::OutputFill, 0u);
+    EXPECT_EQ(tvx::Epic.outputFill, 0u);
     std::string log = tvxtest::maskStamps(h.log());
     const std::string line = "T EPIC output timed out after 500 ms: 0 bytes discarded\r\n";
     size_t at = log.find(line);
@@ -316,8 +314,8 @@ TEST(EpicLink, SlowFlushIsReportedOnceAndNothingIsResent) {
 TEST(EpicLink, TimeOutWhileQueuingKeepsTheNewRecord) {
   Link k;
   k.present({1});
-  ASSERT_EQ(tvx::openEpic(-1), 1);
-  tvx::Log = 1;
+  ASSERT_EQ(tvx::openEpic(-1, ""), 1);
+  tvx::Cfg.log = 1;
   for (int qp = 0; qp < 16; qp++) tvx::queueQp(qp);
   k.host.sendDelayMs = 40;   /* 16 sends: 640 ms */
   tvx::queueQp(16);
@@ -332,23 +330,23 @@ TEST(EpicLink, FlushWithNoDeviceOpenDropsTheOutput) {
   Link k;
   tvx::queueQp(1);
   tvx::flushOutput();
-  EXPECT_EQ(tvx::OutputFill, 0u);
+  EXPECT_EQ(tvx::Epic.outputFill, 0u);
 
   k.present({1});
-  ASSERT_EQ(tvx::openEpic(-1), 1);
+  ASSERT_EQ(tvx::openEpic(-1, ""), 1);
   tvx::closeEpic();
   k.host.cardCalls.clear();
   tvx::queueQp(2);
   tvx::queuePh(3, kPhData);
   tvx::flushOutput();
-  EXPECT_EQ(tvx::OutputFill, 0u);
+  EXPECT_EQ(tvx::Epic.outputFill, 0u);
   EXPECT_TRUE(k.host.cardCalls.empty());
 }
 
 TEST(EpicLink, WalkStopsAtABadOrIncompleteRecord) {
   Link k;
   k.present({1});
-  ASSERT_EQ(tvx::openEpic(-1), 1);
+  ASSERT_EQ(tvx::openEpic(-1, ""), 1);
   struct Case {
     std::vector<uint8_t> bytes;
     uint32_t fill;
@@ -366,33 +364,33 @@ TEST(EpicLink, WalkStopsAtABadOrIncompleteRecord) {
   };
   for (const Case& c : cases) {
     k.host.cardCalls.clear();
-    std::memset(tvx::OutputBuffer, 0, sizeof tvx::OutputBuffer);
-    std::memcpy(tvx::OutputBuffer, c.bytes.data(), c.bytes.size());
-    tvx::OutputFill = c.fill;
+    std::memset(tvx::Epic.output, 0, sizeof tvx::Epic.output);
+    std::memcpy(tvx::Epic.output, c.bytes.data(), c.bytes.size());
+    tvx::Epic.outputFill = c.fill;
     tvx::flushOutput();
     EXPECT_EQ(k.sends(), c.sent);
-    EXPECT_EQ(tvx::OutputFill, 0u);
+    EXPECT_EQ(tvx::Epic.outputFill, 0u);
   }
 }
 
 TEST(EpicLink, FillBeyondTheBufferReadsNoFurther) {
   Link k;
   k.present({1});
-  ASSERT_EQ(tvx::openEpic(-1), 1);
+  ASSERT_EQ(tvx::openEpic(-1, ""), 1);
   for (uint32_t i = 0; i < 32; i += 2) {
-    tvx::OutputBuffer[i] = 0x20;
-    tvx::OutputBuffer[i + 1] = static_cast<uint8_t>(i);
+    tvx::Epic.output[i] = 0x20;
+    tvx::Epic.output[i + 1] = static_cast<uint8_t>(i);
   }
-  tvx::OutputFill = 40;
+  tvx::Epic.outputFill = 40;
   tvx::flushOutput();
   EXPECT_EQ(k.host.qpsSent().size(), 16u);
-  EXPECT_EQ(tvx::OutputFill, 0u);
+  EXPECT_EQ(tvx::Epic.outputFill, 0u);
 }
 
 TEST(EpicLink, CloseDrainsEachOpenDeviceThenUnloads) {
   Link k;
   k.present({1, 3});
-  ASSERT_EQ(tvx::openEpic(-1), 1);
+  ASSERT_EQ(tvx::openEpic(-1, ""), 1);
   k.host.cardCalls.clear();
   uint32_t before = k.host.clock;
   tvx::closeEpic();
@@ -405,7 +403,7 @@ TEST(EpicLink, CloseDrainsEachOpenDeviceThenUnloads) {
   std::vector<std::string> got;
   for (const CardCall& c : k.host.cardCalls) got.push_back(c.fn + " " + std::to_string(c.args[0]));
   EXPECT_EQ(got, expected);
-  EXPECT_EQ(std::vector<int32_t>(tvx::DeviceHandles, tvx::DeviceHandles + 5),
+  EXPECT_EQ(std::vector<int32_t>(tvx::Epic.deviceHandles, tvx::Epic.deviceHandles + 5),
             std::vector<int32_t>(5, -1));
   EXPECT_FALSE(tvx::epicLoaded());
   EXPECT_EQ(k.lines(), (std::vector<std::string>{"EPICIO.DLL found: linking to it now ...",
@@ -453,12 +451,12 @@ TEST(EpicLink, EventCodesReachTheirAxisFields) {
   };
   for (const DecodeCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "code 0x" << std::hex << c.code);
-    std::memset(tvx::EpicAxisTable, 0, sizeof tvx::EpicAxisTable);
+    std::memset(tvx::Epic.axes, 0, sizeof tvx::Epic.axes);
     int32_t expected[16][7] = {};
     if (c.joystick >= 0) expected[c.joystick][c.field] = c.value;
     decode(c.code, c.data, commandFor(c.code));
-    EXPECT_EQ(std::memcmp(tvx::EpicAxisTable, expected, sizeof expected), 0);
-    if (c.joystick >= 0) EXPECT_EQ(tvx::EpicAxisTable[c.joystick][c.field], c.value);
+    EXPECT_EQ(std::memcmp(tvx::Epic.axes, expected, sizeof expected), 0);
+    if (c.joystick >= 0) EXPECT_EQ(tvx::Epic.axes[c.joystick][c.field], c.value);
   }
 }
 
@@ -469,11 +467,11 @@ TEST(EpicLink, EveryCodeWritesAtMostOneFieldAndOtherCommandsNone) {
                    (code >= 0x330 && code <= 0x33F) || (code >= 0x350 && code <= 0x35F);
     for (uint8_t command : {commandFor(code), static_cast<uint8_t>(commandFor(code) + 4),
                             static_cast<uint8_t>(0x90 | (code >> 8))}) {
-      std::memset(tvx::EpicAxisTable, 0xAB, sizeof tvx::EpicAxisTable);
+      std::memset(tvx::Epic.axes, 0xAB, sizeof tvx::Epic.axes);
       decode(code, 1, command);
       int changed = 0;
-      const uint8_t* bytes = reinterpret_cast<const uint8_t*>(tvx::EpicAxisTable);
-      for (size_t i = 0; i < sizeof tvx::EpicAxisTable; i += 4) changed += bytes[i] != 0xAB;
+      const uint8_t* bytes = reinterpret_cast<const uint8_t*>(tvx::Epic.axes);
+      for (size_t i = 0; i < sizeof tvx::Epic.axes; i += 4) changed += bytes[i] != 0xAB;
       EXPECT_EQ(changed, decoded && command == commandFor(code) ? 1 : 0)
           << "code " << code << " command " << int(command);
     }
@@ -482,20 +480,20 @@ TEST(EpicLink, EveryCodeWritesAtMostOneFieldAndOtherCommandsNone) {
 
 TEST(EpicLink, EventReadKeepsThePreviousTableEvenWithoutALibrary) {
   Link k;
-  tvx::EpicAxisTable[3][2] = 77;
-  tvx::EpicAxisTable[15][6] = -1;
+  tvx::Epic.axes[3][2] = 77;
+  tvx::Epic.axes[15][6] = -1;
   tvx::readEpicEvents();
-  EXPECT_EQ(std::memcmp(tvx::EpicAxisPrevious, tvx::EpicAxisTable, sizeof tvx::EpicAxisTable), 0);
+  EXPECT_EQ(std::memcmp(tvx::Epic.axesPrevious, tvx::Epic.axes, sizeof tvx::Epic.axes), 0);
 
   k.present({1});
-  ASSERT_EQ(tvx::openEpic(-1), 1);
+  ASSERT_EQ(tvx::openEpic(-1, ""), 1);
   k.host.cardEvents[handleOf(1)].push_back({0, 0xA1, 0x0A, 50, 0, 0, 0, 0});   /* joystick 6 R */
   tvx::readEpicEvents();
-  EXPECT_EQ(tvx::EpicAxisPrevious[3][2], 77);
-  EXPECT_EQ(tvx::EpicAxisPrevious[6][2], 0);
-  EXPECT_EQ(tvx::EpicAxisTable[6][2], 50);
+  EXPECT_EQ(tvx::Epic.axesPrevious[3][2], 77);
+  EXPECT_EQ(tvx::Epic.axesPrevious[6][2], 0);
+  EXPECT_EQ(tvx::Epic.axes[6][2], 50);
   tvx::readEpicEvents();
-  EXPECT_EQ(tvx::EpicAxisPrevious[6][2], 50);
+  EXPECT_EQ(tvx::Epic.axesPrevious[6][2], 50);
 }
 
 /* A backlog larger than one read's share is taken in order over the next
@@ -503,7 +501,7 @@ TEST(EpicLink, EventReadKeepsThePreviousTableEvenWithoutALibrary) {
 TEST(EpicLink, EventReadTakesAtMost256EventsPerDeviceAndCall) {
   Link k;
   k.present({1, 2});
-  ASSERT_EQ(tvx::openEpic(-1), 1);
+  ASSERT_EQ(tvx::openEpic(-1, ""), 1);
   for (int i = 1; i <= 300; i++) {   /* joystick 0 U, data 1..300 */
     k.host.cardEvents[handleOf(1)].push_back(
         {0, 0xA1, 0x30, static_cast<uint8_t>(i & 0xFF), static_cast<uint8_t>(i >> 8), 0, 0, 0});
@@ -519,10 +517,10 @@ TEST(EpicLink, EventReadTakesAtMost256EventsPerDeviceAndCall) {
     tvx::readEpicEvents();
     EXPECT_EQ(k.host.cardEvents[handleOf(1)].size(), r.left1);
     EXPECT_EQ(k.host.cardEvents[handleOf(2)].size(), r.left2);
-    EXPECT_EQ(tvx::EpicAxisTable[0][4], r.u0);
-    EXPECT_EQ(tvx::EpicAxisTable[1][4], r.u1);
+    EXPECT_EQ(tvx::Epic.axes[0][4], r.u0);
+    EXPECT_EQ(tvx::Epic.axes[1][4], r.u1);
   }
-  EXPECT_EQ(tvx::EpicAxisPrevious[0][4], 256);
+  EXPECT_EQ(tvx::Epic.axesPrevious[0][4], 256);
 }
 
 /* A library that reports an event on every call. */
@@ -563,17 +561,17 @@ TEST(EpicLink, ALibraryThatNeverRunsDryDoesNotHoldUpTheCycle) {
 TEST(EpicLink, ResetReturnsToTheUnloadedState) {
   Link k;
   k.present({1});
-  ASSERT_EQ(tvx::openEpic(-1), 1);
+  ASSERT_EQ(tvx::openEpic(-1, ""), 1);
   tvx::queueQp(4);
-  tvx::EpicAxisTable[1][1] = 3;
+  tvx::Epic.axes[1][1] = 3;
   tvx::readEpicEvents();
   tvx::epicResetState();
   EXPECT_FALSE(tvx::epicLoaded());
-  EXPECT_EQ(tvx::OutputFill, 0u);
-  EXPECT_EQ(tvx::OutputBuffer[0], 0);
-  EXPECT_EQ(tvx::DeviceHandles[1], -1);
-  EXPECT_EQ(tvx::EpicAxisTable[1][1], 0);
-  EXPECT_EQ(tvx::EpicAxisPrevious[1][1], 0);
+  EXPECT_EQ(tvx::Epic.outputFill, 0u);
+  EXPECT_EQ(tvx::Epic.output[0], 0);
+  EXPECT_EQ(tvx::Epic.deviceHandles[1], -1);
+  EXPECT_EQ(tvx::Epic.axes[1][1], 0);
+  EXPECT_EQ(tvx::Epic.axesPrevious[1][1], 0);
 }
 
 }  // namespace

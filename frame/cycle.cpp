@@ -30,6 +30,7 @@
 #include "frame/module.h"
 #include "host/host.h"
 #include "joystick/joystick.h"
+#include "output/compute.h"
 #include "output/hostread.h"
 #include "output/send.h"
 
@@ -57,7 +58,7 @@ int32_t switchVmcpMode() {
   }
   if (code == 0) return 0;
   Frame.resendAll = 1;
-  if (PanelId < 0) SendPanelId(code);
+  if (Cfg.panelId < 0) SendPanelId(code);
   if (logIsOpen()) {
     logSeparator();
     logWrite("CFG: Varnel MCP mode %s\r\n", code == kVmcpOnCode ? "enabled" : "disabled");
@@ -67,22 +68,22 @@ int32_t switchVmcpMode() {
 
 /* ---- step 3: buttons and the Resend action ------------------------------ */
 void scanButtonsStep(int32_t modeCode) {
-  if (!ButtonsInUse && !(logIsOpen() && LogButtons)) return;
+  if (!Assign.buttonsInUse && !(logIsOpen() && Cfg.logButtons)) return;
   if (!ScanButtons() || Frame.resendAll) return;
   Frame.resendAll = 1;
-  if (Log) logStamped("Resend button used: Re-sending all!\r\n");
+  if (Cfg.log) logStamped("Resend button used: Re-sending all!\r\n");
   /* The panel learns that everything comes again: its configured id, or
   ** the mode code when it has none (unless the mode switch just sent it). */
-  if (modeCode != 0 && PanelId < 0) return;
-  SendPanelId(PanelId >= 0 ? -1 : Frame.vmcpMode >= 0 ? kVmcpOffCode : kVmcpOnCode);
+  if (modeCode != 0 && Cfg.panelId < 0) return;
+  SendPanelId(Cfg.panelId >= 0 ? -1 : Frame.vmcpMode >= 0 ? kVmcpOffCode : kVmcpOnCode);
 }
 
 /* ---- step 4: axes ---------------------------------------------------------- */
 void pollAxes() {
-  if (!AxesInUse && !AxisEventsInUse) return;
-  if (AxisReads <= 0) readEpicEvents();
-  if (AxisEventsInUse) ReadAxisEvents();
-  if (AxesInUse) ReadAxisActions();
+  if (!Assign.axesInUse && !Assign.axisEventsInUse) return;
+  if (Cfg.axisReads <= 0) readEpicEvents();
+  if (Assign.axisEventsInUse) ReadAxisEvents();
+  if (Assign.axesInUse) ReadAxisActions();
 }
 
 /* ---- step 5: the value pass --------------------------------------------
@@ -254,7 +255,7 @@ template <bool kResend>
   switch (how) {
     case kReadComputed: {
       const ComputeTrigger& t = h.trigger;
-      if (t.everyRead || (SharedChangeBits[0] & t.bits[0]) || (SharedChangeBits[1] & t.bits[1])) {
+      if (t.everyRead || (Shared.changeBits[0] & t.bits[0]) || (Shared.changeBits[1] & t.bits[1])) {
         ComputeValue(i, r.format);
       }
       break;
@@ -318,7 +319,7 @@ int valuePass() {
   /* None of this changes while the pass runs. */
   Pass p;
   p.hostMode = vmcpOn();
-  p.maxScan = MaxScanFrequency;
+  p.maxScan = Cfg.maxScanFrequency;
   p.refresh = panelRefreshEntry();
   if (p.refresh == nullptr) p.refresh = refreshNothing;
   p.primary = hostPrimary();
@@ -332,7 +333,7 @@ char valueTypeChar(uint8_t type) { return type == 1 ? 'F' : type == 2 ? 'D' : ' 
 int hostReadPass() {
   int queued = 0;
   for (int n = 0; n < kHostReadSlots; n++) {
-    HostReadSlot& slot = HostReadSlots[n];
+    HostReadSlot& slot = Assign.hostReadSlots[n];
     if (slot.target == 0) continue;
     double orig;
     uint32_t payload = ReadHostSlot(n, &orig);
@@ -341,7 +342,7 @@ int hostReadPass() {
                     static_cast<uint8_t>(payload >> 16), static_cast<uint8_t>(payload >> 24)};
     int ph = static_cast<int>((slot.target - 1) & 0xFF);
     queuePh(static_cast<uint8_t>(ph), d);
-    if (Log) {
+    if (Cfg.log) {
       logStamped("PH%03d = %03u %03u, %05d [Hex %02X %02X, %02X %02X], orig %.2f, "
                  "KOVREL_READ_%d offset %04X %c%d\r\n",
                  ph, unsigned{d[0]}, unsigned{d[1]}, static_cast<int>(d[2] + 256 * d[3]),
@@ -363,7 +364,7 @@ void firstSetMilestone() {
   Frame.firstSetCounter = 0;
   flushOutput();
   makeRoom(kOutputSize);   /* waits until the buffer has drained */
-  if (Log) logQp(kQpFirstSetSent, "First set of values sent");
+  if (Cfg.log) logQp(kQpFirstSetSent, "First set of values sent");
 }
 
 }  // namespace
@@ -383,7 +384,7 @@ void RunCycle() {
   int queued = valuePass();
   /* The reads need the host's read function: without it there is nothing
   ** to send, not a slot of zeros. */
-  if (HostReadsInUse && ExReadStateData != nullptr) queued += hostReadPass();
+  if (Assign.hostReadsInUse && Host.readStateData != nullptr) queued += hostReadPass();
   firstSetMilestone();
   if (queued != 0) flushOutput();
   if (Frame.resendAll) {
@@ -397,7 +398,7 @@ void buildCyclePlan() {
   std::memset(ContinuationRead, kReadNothing, sizeof ContinuationRead);
   for (int i = 0; i < kValueDefCount && ValueDefTable[i].kind != kKindEnd; i++) {
     const ValueDef& r = ValueDefTable[i];
-    if (r.kind != kKindContinuation && (r.groups & ActiveGroups)) planHead(i);
+    if (r.kind != kKindContinuation && (r.groups & Cfg.activeGroups)) planHead(i);
   }
   PlanBuilt = true;
 }

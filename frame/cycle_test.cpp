@@ -18,6 +18,7 @@
 #include "frame/cycle.h"
 #include "frame/module.h"
 #include "host/host.h"
+#include "output/compute.h"
 #include "tests/testkit.h"
 
 using namespace tvx;
@@ -241,7 +242,7 @@ TEST(CycleSchedule, ReadSchedule) {
     local.setSimRaw(23, 0x2300);
     local.start();
     local.cycle();                       /* the full pass */
-    MaxScanFrequency = c.maxScan;
+    Cfg.maxScanFrequency = c.maxScan;
     ValueDefTable[kComRow].scanPeriod = c.period;
     ValueDefTable[kComRow].scanCount = c.count;
     std::vector<int> reads;
@@ -611,7 +612,7 @@ TEST(CycleAxes, EpicEventsArePolledWhenAxesAreInUse) {
     host.start();
     host.cardEvents[kHandle].push_back({0, 0xA3, 0x05, 45, 0, 0, 0, 0});   /* joystick 5 hat */
     host.cycle();
-    EXPECT_EQ(EpicAxisTable[5][6], c.polled ? 4500 : 0);
+    EXPECT_EQ(Epic.axes[5][6], c.polled ? 4500 : 0);
   }
 }
 
@@ -645,7 +646,7 @@ std::vector<uint32_t> expectedRefreshes(bool hostMode, bool fullPass) {
   std::vector<uint32_t> out;
   for (int i = 0; i < kValueDefCount && ValueDefTable[i].kind != kKindEnd; i++) {
     const ValueDef& r = ValueDefTable[i];
-    if (r.kind == kKindContinuation || !(r.groups & ActiveGroups)) continue;
+    if (r.kind == kKindContinuation || !(r.groups & Cfg.activeGroups)) continue;
     if (!fullPass && r.scanPeriod == 0) continue;
     bool fromHost = hostMode && r.hostOffset != 0 && r.vmcpName != kNoVmcpName;
     int32_t format = fromHost && r.hostMatch != 0 ? 109 : r.format;

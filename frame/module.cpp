@@ -26,7 +26,6 @@
 #include "catalog/catalog.h"
 #include "catalog/milestones.h"
 #include "config/assign.h"
-#include "config/settingkeys.h"
 #include "config/settings.h"
 #include "config/valuedefs.h"
 #include "epic/epic.h"
@@ -61,7 +60,7 @@ static void sendMilestone(int32_t qp) {
 
 void install() {
   if (epicLoaded()) closeEpic();
-  int opened = openEpic(EPIC);
+  int opened = openEpic(Cfg.epic, Frame.configPath);
   if (opened) sendMilestone(kQpInstallDone);
   if (!logIsOpen()) return;
   if (opened) {
@@ -75,7 +74,7 @@ void install() {
 static void createFiles() {
   char name[256];
   if (os().moduleFileName(name, sizeof name)) buildPaths(name);
-  if (!logCreate(Frame.logPath)) Log = 0;
+  if (!logCreate(Frame.logPath)) Cfg.log = 0;
 }
 
 void initialise() {
@@ -92,10 +91,10 @@ void initialise() {
   logWrite(kAircraftLogLine, Frame.aircraft);
   readConfiguration();
 
-  if (Frame.firstStart || EPIC != Frame.installedEpicSetting) {
+  if (Frame.firstStart || Cfg.epic != Frame.installedEpicSetting) {
     install();
     Frame.firstStart = 0;
-    Frame.installedEpicSetting = EPIC;
+    Frame.installedEpicSetting = Cfg.epic;
   }
   dependencyPass();
   registrationPass();
@@ -103,7 +102,7 @@ void initialise() {
 
   logSeparator();
   sendMilestone(kQpInitDone);
-  if (Log) logQp(kQpInitDone, "Initialisation Done");
+  if (Cfg.log) logQp(kQpInitDone, "Initialisation Done");
   Frame.initialising = 0;
   Frame.firstStart = 0;
 }
@@ -128,18 +127,20 @@ void stopModule() {
   sendMilestone(kQpKillDone);
   Frame.firstSetCounter = 0;
   Frame.resendAll = 1;
-  if (Log) logQp(kQpKillDone, "Kill Done");
+  if (Cfg.log) logQp(kQpKillDone, "Kill Done");
   logClose();
   closeEpic();
 }
 
+/* Each owner puts its own state back to its load-time values: most of
+** them assign their struct its defaults (base/runstate.h, config/settings.h,
+** config/assign.h, epic/epic.h, output/send.h, joystick/joystick.h). */
 void resetModuleState() {
   osResetState();
   catalogResetState();
   hostResetState();
   logResetState();
   settingsResetState();
-  valueDefsResetState();
   assignResetState();
   epicResetState();
   sendResetState();

@@ -116,8 +116,8 @@ TEST(Lifecycle, NothingIsWrittenAfterStop) {
   TarvexChainYY();
   TarvexStop();
   EXPECT_EQ(h.log(), closed);
-  EXPECT_EQ(tvx::Log, 3);
-  EXPECT_EQ(tvx::PanelId, 7);
+  EXPECT_EQ(tvx::Cfg.log, 3);
+  EXPECT_EQ(tvx::Cfg.panelId, 7);
   EXPECT_STREQ(tvx::Frame.aircraft, "Boeing 747");
 }
 
@@ -175,7 +175,7 @@ TEST(Lifecycle, TitleChangeReinitialises) {
   prepare(h, "Trainer 172", "[Trainer]\r\nLog=1\r\n[Boeing]\r\nPanelId=9\r\n");
   h.setOffsetWord(tvx::kOffsetCycleGate, 1);   /* no cycles: only the initialisations */
   h.start();
-  EXPECT_EQ(tvx::Log, 1);
+  EXPECT_EQ(tvx::Cfg.log, 1);
 
   h.setTitle("TRAINER 172");
   h.cycle(3);
@@ -196,8 +196,8 @@ TEST(Lifecycle, TitleChangeReinitialises) {
                        "CFG: PanelId=9",
                        kSeparator,
                    }));
-  EXPECT_EQ(tvx::Log, 0);   /* reset: the new section does not set it */
-  EXPECT_EQ(tvx::PanelId, 9);
+  EXPECT_EQ(tvx::Cfg.log, 0);   /* reset: the new section does not set it */
+  EXPECT_EQ(tvx::Cfg.panelId, 9);
   EXPECT_EQ(tvx::Frame.initialising, 0);
   EXPECT_EQ(countLinesStartingWith(h, "Cannot operate"), 1);
 }
@@ -366,8 +366,8 @@ TEST(Paths, NoModuleNameMeansNoFiles) {
     h.stop();
     EXPECT_STREQ(tvx::Frame.logPath, "");
     EXPECT_STREQ(tvx::Frame.configPath, "");
-    EXPECT_EQ(tvx::Log, 0);
-    EXPECT_EQ(tvx::PanelId, -1);
+    EXPECT_EQ(tvx::Cfg.log, 0);
+    EXPECT_EQ(tvx::Cfg.panelId, -1);
     int files = 0;
     for (const auto& e : std::filesystem::directory_iterator(h.dir)) {
       files += e.path().filename() != "TARVEX5.cfg";
@@ -388,7 +388,7 @@ TEST(Paths, LogThatCannotBeCreated) {
   h.cycle(3);
   h.stop();
   EXPECT_FALSE(tvx::logIsOpen());
-  EXPECT_EQ(tvx::Log, 2);
+  EXPECT_EQ(tvx::Cfg.log, 2);
   EXPECT_STREQ(tvx::Frame.logPath, (h.dir + "/TARVEX5.log").c_str());
   EXPECT_FALSE(std::filesystem::exists(h.logPath()));
 }

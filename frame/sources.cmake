@@ -2,5 +2,4 @@
 target_sources(tarvex_core PRIVATE
   ${CMAKE_SOURCE_DIR}/frame/module.cpp
   ${CMAKE_SOURCE_DIR}/frame/exports.cpp
-  ${CMAKE_SOURCE_DIR}/frame/cycle.cpp
-  ${CMAKE_SOURCE_DIR}/frame/compute.cpp)
+  ${CMAKE_SOURCE_DIR}/frame/cycle.cpp)

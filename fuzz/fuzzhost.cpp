@@ -558,7 +558,7 @@ void fuzzHostCycles(int n) {
     } else {
       timedInitialisation([] { tvx::chainModule(); });
     }
-    fuzzCheck(tvx::OutputFill <= tvx::kOutputSize, "the output buffer holds at most 32 bytes");
+    fuzzCheck(tvx::Epic.outputFill <= tvx::kOutputSize, "the output buffer holds at most 32 bytes");
   }
 }
 

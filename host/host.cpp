@@ -19,10 +19,7 @@
 
 namespace tvx {
 
-ExSendEventFn ExSendEvent = nullptr;
-ExReadStateDataFn ExReadStateData = nullptr;
-ExWriteStateDataFn ExWriteStateData = nullptr;
-ExButtonCheckFn ExButtonCheck = nullptr;
+constinit HostFunctions Host;
 
 static void* HostBlock = nullptr;
 
@@ -35,10 +32,10 @@ void bindHostFunctions() {
   OsLibrary lib = os().findLoadedModule(TVX_HOST_MODULE_1);
   if (!lib) lib = os().findLoadedModule(TVX_HOST_MODULE_2);
   if (!lib) return;   /* keep whatever was bound before */
-  bindSymbol(lib, "ExSendEvent", &ExSendEvent);
-  bindSymbol(lib, "ExReadStateData", &ExReadStateData);
-  bindSymbol(lib, "ExWriteStateData", &ExWriteStateData);
-  bindSymbol(lib, "ExButtonCheck", &ExButtonCheck);
+  bindSymbol(lib, "ExSendEvent", &Host.sendEvent);
+  bindSymbol(lib, "ExReadStateData", &Host.readStateData);
+  bindSymbol(lib, "ExWriteStateData", &Host.writeStateData);
+  bindSymbol(lib, "ExButtonCheck", &Host.buttonCheck);
 }
 
 void setHostBlock(void* block) { HostBlock = block; }
@@ -98,10 +95,7 @@ void panelRefresh(void* variableBlock) {
 PanelFn panelRefreshEntry() { return panelEntry(kPanelSlotRefresh); }
 
 void hostResetState() {
-  ExSendEvent = nullptr;
-  ExReadStateData = nullptr;
-  ExWriteStateData = nullptr;
-  ExButtonCheck = nullptr;
+  Host = HostFunctions{};
   HostBlock = nullptr;
 }
 

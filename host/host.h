@@ -26,10 +26,14 @@ using ExWriteStateDataFn = int32_t (*)(uint32_t offset, int32_t size, void* data
 using ExButtonCheckFn = int32_t (*)(uint32_t* words16, uint8_t* mask16);
 using PanelFn = void(TVX_PANELCALL*)(void* variableBlock);
 
-extern ExSendEventFn ExSendEvent;
-extern ExReadStateDataFn ExReadStateData;
-extern ExWriteStateDataFn ExWriteStateData;
-extern ExButtonCheckFn ExButtonCheck;
+/* The four host functions; null while not bound. */
+struct HostFunctions {
+  ExSendEventFn sendEvent = nullptr;
+  ExReadStateDataFn readStateData = nullptr;
+  ExWriteStateDataFn writeStateData = nullptr;
+  ExButtonCheckFn buttonCheck = nullptr;
+};
+extern HostFunctions Host;
 
 /* Find the host module and bind the four functions (TarvexStart steps 1
 ** and 2).  When no host module is found the pointers keep their values. */

@@ -37,21 +37,21 @@ void* withoutButtonCheck(tvx::OsLibrary lib, const char* name) {
 }
 
 bool allBound() {
-  return tvx::ExSendEvent && tvx::ExReadStateData && tvx::ExWriteStateData &&
-         tvx::ExButtonCheck;
+  return tvx::Host.sendEvent && tvx::Host.readStateData && tvx::Host.writeStateData &&
+         tvx::Host.buttonCheck;
 }
 
 TEST(HostBinding, FirstEditionBindsAllFour) {
   TestHost h;
   h.start();
   ASSERT_TRUE(allBound());
-  tvx::ExSendEvent(65, 7, 0);
+  tvx::Host.sendEvent(65, 7, 0);
   uint8_t data[2] = {0x34, 0x12};
-  tvx::ExWriteStateData(0x0330, 2, data);
+  tvx::Host.writeStateData(0x0330, 2, data);
   uint32_t words[16] = {};
   uint8_t mask[16] = {0xFF};
   h.buttons[0] = 5;
-  EXPECT_EQ(tvx::ExButtonCheck(words, mask), 1);
+  EXPECT_EQ(tvx::Host.buttonCheck(words, mask), 1);
   EXPECT_EQ(words[0], 5u);
   ASSERT_EQ(h.events.size(), 1u);
   EXPECT_EQ(h.events[0], std::make_pair(65, 7));
@@ -75,8 +75,8 @@ TEST(HostBinding, MissingNameStaysUnbound) {
   h.methods.librarySymbol = withoutButtonCheck;
   tvx::osInstall(&h.methods);
   tvx::bindHostFunctions();
-  EXPECT_TRUE(tvx::ExSendEvent && tvx::ExReadStateData && tvx::ExWriteStateData);
-  EXPECT_EQ(tvx::ExButtonCheck, nullptr);
+  EXPECT_TRUE(tvx::Host.sendEvent && tvx::Host.readStateData && tvx::Host.writeStateData);
+  EXPECT_EQ(tvx::Host.buttonCheck, nullptr);
 }
 
 /* Without a host module nothing is bound; what an earlier start bound is
@@ -85,14 +85,14 @@ TEST(HostBinding, NoHostModuleKeepsThePointers) {
   TestHost h;
   h.hostPresent = false;
   tvx::bindHostFunctions();
-  EXPECT_EQ(tvx::ExSendEvent, nullptr);
-  EXPECT_EQ(tvx::ExButtonCheck, nullptr);
+  EXPECT_EQ(tvx::Host.sendEvent, nullptr);
+  EXPECT_EQ(tvx::Host.buttonCheck, nullptr);
   h.hostPresent = true;
   tvx::bindHostFunctions();
-  tvx::ExSendEventFn bound = tvx::ExSendEvent;
+  tvx::ExSendEventFn bound = tvx::Host.sendEvent;
   h.hostPresent = false;
   tvx::bindHostFunctions();
-  EXPECT_EQ(tvx::ExSendEvent, bound);
+  EXPECT_EQ(tvx::Host.sendEvent, bound);
   EXPECT_TRUE(allBound());
 }
 

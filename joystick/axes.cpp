@@ -3,7 +3,7 @@
 **
 ** Axis values come from two sources, chosen by AxisReads: Windows readings
 ** (joyGetPosEx, per joystick) and values the EPIC card reports, which the
-** event reader keeps in EpicAxisTable.  Two jobs run each cycle:
+** event reader keeps in Epic.axes.  Two jobs run each cycle:
 **
 **   ReadAxisActions  the five MCP axis rows of ButtonActionTable; a changed,
 **                    valid value becomes a 16-bit word from 0x5406.
@@ -30,12 +30,7 @@
 
 namespace tvx {
 
-AxisSlots AxisSlotValues[16];
-JoyInfoEx LastActionRead[16];
-uint32_t LastEventRead[16][kPositions];
-int32_t LastSentAxis[16][kPositions];
-int32_t FirstActionRead = 1;
-int32_t FirstEventRead = 1;
+constinit JoystickState Joy;
 
 /* ---- positions and slots ------------------------------------------------ */
 
@@ -57,7 +52,6 @@ static const int kPositionSlot[kPositions] = {0, 1, 3, 2, 4, 5, -1, -1, 6};
 static const int kTracedPositions[] = {0, 1, 2, 3, 4, 5, 8};
 
 /* The joystick states of both jobs. */
-inline constexpr uint8_t kJoyReading = 0xFF;
 inline constexpr uint8_t kJoyFailing = 0xF0;
 inline constexpr uint8_t kJoyGivenUp = 0;
 
@@ -65,21 +59,21 @@ static uint32_t positionOf(const JoyInfoEx& r, int pos) { return r.*kPositionFie
 
 static void setSlot(int j, int slot, uint32_t value) {
   if (slot == kPovSlot) {
-    AxisSlotValues[j].pov = value;
+    Joy.axisSlots[j].pov = value;
   } else {
-    AxisSlotValues[j].axis[slot] = static_cast<uint16_t>(value);
+    Joy.axisSlots[j].axis[slot] = static_cast<uint16_t>(value);
   }
 }
 
 /* A slot as the axis actions read it: 0 to 65535 (the hat's low half). */
 static int32_t slotValue(int j, int slot) {
-  if (slot == kPovSlot) return static_cast<int32_t>(AxisSlotValues[j].pov & 0xFFFF);
-  return AxisSlotValues[j].axis[slot];
+  if (slot == kPovSlot) return static_cast<int32_t>(Joy.axisSlots[j].pov & 0xFFFF);
+  return Joy.axisSlots[j].axis[slot];
 }
 
 /* AxisReads: 1 Windows only, 0 EPIC only, anything else both. */
-static int readsWindows() { return AxisReads != 0; }
-static int readsEpic() { return AxisReads != 1; }
+static int readsWindows() { return Cfg.axisReads != 0; }
+static int readsEpic() { return Cfg.axisReads != 1; }
 
 static int isLastingError(uint32_t err) {
   return err == kJoyErrParms || err == kJoyErrBadDevice;
@@ -102,7 +96,7 @@ static uint8_t stateAfterError(uint32_t err) {
 static void traceActionReading(int j, const JoyInfoEx& info) {
   for (int pos : kTracedPositions) {
     uint32_t v = positionOf(info, pos);
-    if (FirstActionRead || v != positionOf(LastActionRead[j], pos)) {
+    if (Joy.firstActionRead || v != positionOf(Joy.lastActionRead[j], pos)) {
       logAtStamp("JOY %d Axis %c: Windows Value Read = %04X\r\n", j,
                  kPositionLetters[pos], static_cast<unsigned>(v));
     }
@@ -112,37 +106,37 @@ static void traceActionReading(int j, const JoyInfoEx& info) {
 /* With both sources on, only moved axes are taken, so that an unmoved
 ** joystick does not overwrite a value the card supplied. */
 static void storeActionReading(int j, const JoyInfoEx& info) {
-  int all = FirstActionRead || AxisReads == 1;
+  int all = Joy.firstActionRead || Cfg.axisReads == 1;
   for (int s = 0; s < kAxisSlots; s++) {
     int pos = kSlotPosition[s];
     uint32_t v = positionOf(info, pos);
-    if (all || v != positionOf(LastActionRead[j], pos)) setSlot(j, s, v);
+    if (all || v != positionOf(Joy.lastActionRead[j], pos)) setSlot(j, s, v);
   }
 }
 
 static void readActionJoystick(int j, JoyInfoEx* info) {
   uint32_t err = readJoystick(j, info);
   if (err) {
-    if (Log && AxisActionJoysticks[j] == kJoyReading) {
+    if (Cfg.log && Assign.axisActionJoysticks[j] == kJoystickInUse) {
       logAtStamp("Joy %d for Axes got error %d!\r\n", j, static_cast<int>(err));
     }
-    AxisActionJoysticks[j] = stateAfterError(err);
+    Assign.axisActionJoysticks[j] = stateAfterError(err);
     return;
   }
-  if (logsJoystickReadings(Log)) traceActionReading(j, *info);
+  if (logsJoystickReadings(Cfg.log)) traceActionReading(j, *info);
   storeActionReading(j, *info);
-  if (Log && AxisActionJoysticks[j] != kJoyReading) {
+  if (Cfg.log && Assign.axisActionJoysticks[j] != kJoystickInUse) {
     logAtStamp("Joy %d Axes okay now %d!\r\n", j, 0);
   }
-  FirstActionRead = 0;
-  AxisActionJoysticks[j] = kJoyReading;
-  LastActionRead[j] = *info;
+  Joy.firstActionRead = 0;
+  Assign.axisActionJoysticks[j] = kJoystickInUse;
+  Joy.lastActionRead[j] = *info;
 }
 
 static void takeEpicSlots(int j) {
   for (int s = 0; s < kAxisSlots; s++) {
-    if (EpicAxisTable[j][s] != EpicAxisPrevious[j][s]) {
-      setSlot(j, s, static_cast<uint32_t>(EpicAxisTable[j][s]));
+    if (Epic.axes[j][s] != Epic.axesPrevious[j][s]) {
+      setSlot(j, s, static_cast<uint32_t>(Epic.axes[j][s]));
     }
   }
 }
@@ -167,7 +161,7 @@ static void runAxisAction(ButtonDef& row) {
     w[0] = static_cast<uint8_t>(value);
     w[1] = static_cast<uint8_t>(value >> 8);
   }
-  if (Log || LogVMCP) {
+  if (Cfg.log || Cfg.logVmcp) {
     logAtStamp("AxisAction '%s' actioned: J%d,%d, was=%04X, now=%04X\r\n", row.name, j,
                slot - 1, static_cast<unsigned>(row.lastAxisValue),
                static_cast<unsigned>(value));
@@ -181,7 +175,9 @@ void ReadAxisActions() {
   std::memset(&info, 0, sizeof info);
   takeTimeStamp();
   for (int j = 0; j < 16; j++) {
-    if (readsWindows() && AxisActionJoysticks[j] != kJoyGivenUp) readActionJoystick(j, &info);
+    if (readsWindows() && Assign.axisActionJoysticks[j] != kJoyGivenUp) {
+      readActionJoystick(j, &info);
+    }
     if (readsEpic()) takeEpicSlots(j);
   }
   for (ButtonDef* row = ButtonActionTable; row->name; row++) {
@@ -202,7 +198,7 @@ static int rowSlot(const EventDef& row) {
 /* A simulator event, or for a KOVREL_WRITE_nn row a host write. */
 static void passOn(const EventDef& row, uint32_t value) {
   if (row.eventId > 0) {
-    if (ExSendEvent) ExSendEvent(row.eventId, static_cast<int32_t>(value), 0);
+    if (Host.sendEvent) Host.sendEvent(row.eventId, static_cast<int32_t>(value), 0);
   } else {
     WriteHostValue(row, value);
   }
@@ -215,14 +211,14 @@ static void sendMovedAxes(int j, const JoyInfoEx& info) {
     if (!row->axisCode || row->joystick != j || rowSlot(*row) < 0) continue;
     int f = row->axisField;
     uint32_t value = positionOf(info, f);
-    if (value == LastEventRead[j][f]) continue;
-    if (logsJoystickReadings(Log)) {
+    if (value == Joy.lastEventRead[j][f]) continue;
+    if (logsJoystickReadings(Cfg.log)) {
       logAtStamp("Joy %d Axis %c: Windows Value Read = %04X\r\n", j, kPositionLetters[f],
                  static_cast<unsigned>(value));
     }
-    if (Log) {
+    if (Cfg.log) {
       logAtStamp("Joy %d Axis %c: %s = %04X -> %04X\r\n", j, kPositionLetters[f],
-                 eventName(*row, name), static_cast<unsigned>(LastSentAxis[j][f]),
+                 eventName(*row, name), static_cast<unsigned>(Joy.lastSentAxis[j][f]),
                  static_cast<unsigned>(value));
     }
     passOn(*row, value);
@@ -232,18 +228,18 @@ static void sendMovedAxes(int j, const JoyInfoEx& info) {
 static void readEventJoystick(int j, JoyInfoEx* info) {
   uint32_t err = readJoystick(j, info);
   if (err) {
-    if (Log && AxisEventJoysticks[j] == kJoyReading) {
+    if (Cfg.log && Assign.axisEventJoysticks[j] == kJoystickInUse) {
       logAtStamp("Joy %d for DisAxes got error %d!\r\n", j, static_cast<int>(err));
     }
-    AxisEventJoysticks[j] = stateAfterError(err);
+    Assign.axisEventJoysticks[j] = stateAfterError(err);
     return;
   }
-  if (!FirstEventRead) sendMovedAxes(j, *info);
-  for (int pos = 0; pos < kPositions; pos++) LastEventRead[j][pos] = positionOf(*info, pos);
-  if (Log && AxisEventJoysticks[j] != kJoyReading) {
+  if (!Joy.firstEventRead) sendMovedAxes(j, *info);
+  for (int pos = 0; pos < kPositions; pos++) Joy.lastEventRead[j][pos] = positionOf(*info, pos);
+  if (Cfg.log && Assign.axisEventJoysticks[j] != kJoystickInUse) {
     logAtStamp("Joy %d for DisAxes okay now\r\n", j);
   }
-  AxisEventJoysticks[j] = kJoyReading;
+  Assign.axisEventJoysticks[j] = kJoystickInUse;
 }
 
 /* Values the card reported since the last event read, once per change and
@@ -252,22 +248,22 @@ static void readEventJoystick(int j, JoyInfoEx* info) {
 ** second row of an axis that two rows share. */
 static void sendEpicAxes() {
   int32_t sentBefore[16][kPositions];
-  std::memcpy(sentBefore, LastSentAxis, sizeof sentBefore);
+  std::memcpy(sentBefore, Joy.lastSentAxis, sizeof sentBefore);
   char name[24];
   for (const EventDef* row = EventTable; row->name; row++) {
     if (!row->axisCode) continue;
     int s = rowSlot(*row);
     if (s < 0) continue;
     int J = row->joystick, f = row->axisField;
-    int32_t value = EpicAxisTable[J][s];
-    if (value == EpicAxisPrevious[J][s] || value == sentBefore[J][f]) continue;
-    if (Log) {
+    int32_t value = Epic.axes[J][s];
+    if (value == Epic.axesPrevious[J][s] || value == sentBefore[J][f]) continue;
+    if (Cfg.log) {
       logAtStamp("SetJoy %d Axis %c: %s = %04X -> %04X\r\n", J, kPositionLetters[f],
                  eventName(*row, name), static_cast<unsigned>(sentBefore[J][f]),
                  static_cast<unsigned>(value));
     }
     passOn(*row, static_cast<uint32_t>(value));
-    LastSentAxis[J][f] = value;
+    Joy.lastSentAxis[J][f] = value;
   }
 }
 
@@ -277,17 +273,17 @@ void ReadAxisEvents() {
   takeTimeStamp();
   if (readsWindows()) {
     for (int j = 0; j < 16; j++) {
-      if (AxisEventJoysticks[j] != kJoyGivenUp) readEventJoystick(j, &info);
+      if (Assign.axisEventJoysticks[j] != kJoyGivenUp) readEventJoystick(j, &info);
     }
   }
   if (readsEpic()) sendEpicAxes();
-  FirstEventRead = 0;
+  Joy.firstEventRead = 0;
 }
 
 /* ---- host writes ------------------------------------------------------------ */
 
 void WriteHostValue(const EventDef& row, uint32_t x) {
-  if (!ExWriteStateData) return;
+  if (!Host.writeStateData) return;
   /* 64 bits: a size of INT32_MIN must still turn positive. */
   int64_t n = row.writeSize;
   if (n < 0) {
@@ -310,21 +306,9 @@ void WriteHostValue(const EventDef& row, uint32_t x) {
     for (int i = 0; i < 4; i++) bytes[i] = static_cast<uint8_t>(x >> (8 * i));
     count = static_cast<int32_t>(n > 4 ? 4 : n);
   }
-  ExWriteStateData(row.writeOffset, count, bytes);
+  Host.writeStateData(row.writeOffset, count, bytes);
 }
 
-void axesResetState() {
-  std::memset(AxisSlotValues, 0, sizeof AxisSlotValues);
-  std::memset(LastActionRead, 0, sizeof LastActionRead);
-  std::memset(LastEventRead, 0, sizeof LastEventRead);
-  std::memset(LastSentAxis, 0, sizeof LastSentAxis);
-  FirstActionRead = 1;
-  FirstEventRead = 1;
-}
-
-void joystickResetState() {
-  buttonsResetState();
-  axesResetState();
-}
+void joystickResetState() { Joy = JoystickState{}; }
 
 }  // namespace tvx

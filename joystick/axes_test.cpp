@@ -53,16 +53,16 @@ class Axes : public ::testing::Test {
   /* An axis action on joystick j, slot s (1..7), as value "j,s". */
   void assignAction(const char* name, int j, int s) {
     action(name).assignment = (j << 8) | s;
-    tvx::AxesInUse = 1;
-    tvx::AxisActionJoysticks[j] = 0xFF;
+    tvx::Assign.axesInUse = 1;
+    tvx::Assign.axisActionJoysticks[j] = 0xFF;
   }
   /* An axis event on joystick j, position index f, as the letter keys do. */
   void assignEvent(tvx::EventDef& row, int j, int f) {
     row.axisCode = 1;     /* any non-zero code */
     row.joystick = static_cast<int16_t>(j);
     row.axisField = static_cast<int16_t>(f);
-    tvx::AxisEventsInUse = 1;
-    tvx::AxisEventJoysticks[j] = 0xFF;
+    tvx::Assign.axisEventsInUse = 1;
+    tvx::Assign.axisEventJoysticks[j] = 0xFF;
   }
   void joystick(int j, const tvx::JoyInfoEx& r) {
     host.joy[j] = r;
@@ -70,19 +70,19 @@ class Axes : public ::testing::Test {
   }
   /* A value the card reported since the last event read. */
   void epicValue(int j, int slot, int32_t v) {
-    std::memcpy(tvx::EpicAxisPrevious, tvx::EpicAxisTable, sizeof tvx::EpicAxisTable);
-    tvx::EpicAxisTable[j][slot] = v;
+    std::memcpy(tvx::Epic.axesPrevious, tvx::Epic.axes, sizeof tvx::Epic.axes);
+    tvx::Epic.axes[j][slot] = v;
   }
   /* The card reported nothing new. */
   void epicQuiet() {
-    std::memcpy(tvx::EpicAxisPrevious, tvx::EpicAxisTable, sizeof tvx::EpicAxisTable);
+    std::memcpy(tvx::Epic.axesPrevious, tvx::Epic.axes, sizeof tvx::Epic.axes);
   }
 };
 
 /* ---- axis actions ------------------------------------------------------------ */
 
 TEST_F(Axes, AltitudeActionWritesHundredsOnceWithItsLogLine) {
-  tvx::Log = 1;
+  tvx::Cfg.log = 1;
   assignAction("MCP_ALT_VAR", 1, 1);
   joystick(1, readingWith(1, 35000));
   tvx::ReadAxisActions();
@@ -112,7 +112,7 @@ class AxisActionValues : public Axes, public ::testing::WithParamInterface<Actio
 
 TEST_P(AxisActionValues, ValidValuesReachTheirWord) {
   const ActionCase& c = GetParam();
-  tvx::AxisReads = 1;
+  tvx::Cfg.axisReads = 1;
   assignAction(c.row, 3, c.slot);
   uint32_t offset = 0x5406 + 2 * action(c.row).param;
   host.setPrimaryWord(offset, 0xBEEF);
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ActionCase{"MCP_MACH_VAR", 4, 80, 80}));
 
 TEST_F(Axes, FirstReadingTracesEveryAxisThenOnlyMoves) {
-  tvx::Log = 3;
+  tvx::Cfg.log = 3;
   assignAction("MCP_IAS_VAR", 0, 1);
   tvx::JoyInfoEx r{};
   r.dwXpos = 0x1234;
@@ -174,7 +174,7 @@ TEST_F(Axes, GateWordHoldsTheActionsBack) {
 }
 
 TEST_F(Axes, WindowsOnlyIgnoresTheCard) {
-  tvx::AxisReads = 1;
+  tvx::Cfg.axisReads = 1;
   assignAction("MCP_IAS_VAR", 0, 1);
   joystick(0, readingWith(1, 300));
   epicValue(0, 0, 500);
@@ -183,7 +183,7 @@ TEST_F(Axes, WindowsOnlyIgnoresTheCard) {
 }
 
 TEST_F(Axes, CardOnlyReadsNoJoystick) {
-  tvx::AxisReads = 0;
+  tvx::Cfg.axisReads = 0;
   assignAction("MCP_IAS_VAR", 0, 1);
   joystick(0, readingWith(1, 300));
   epicValue(0, 0, 500);
@@ -193,7 +193,7 @@ TEST_F(Axes, CardOnlyReadsNoJoystick) {
 }
 
 TEST_F(Axes, BothSourcesKeepTheCardValueAgainstAnUnmovedJoystick) {
-  tvx::AxisReads = -1;
+  tvx::Cfg.axisReads = -1;
   assignAction("MCP_IAS_VAR", 0, 1);
   joystick(0, readingWith(1, 300));
   tvx::ReadAxisActions();
@@ -227,9 +227,9 @@ struct ErrorPath {
   const char* okayLine;
 };
 
-const ErrorPath kActionPath{"actions", tvx::ReadAxisActions, tvx::AxisActionJoysticks,
+const ErrorPath kActionPath{"actions", tvx::ReadAxisActions, tvx::Assign.axisActionJoysticks,
                             "T Joy 2 for Axes got error ", "T Joy 2 Axes okay now 0!"};
-const ErrorPath kEventPath{"events", tvx::ReadAxisEvents, tvx::AxisEventJoysticks,
+const ErrorPath kEventPath{"events", tvx::ReadAxisEvents, tvx::Assign.axisEventJoysticks,
                            "T Joy 2 for DisAxes got error ", "T Joy 2 for DisAxes okay now"};
 
 struct ErrorCase {
@@ -247,8 +247,8 @@ TEST_P(JoystickErrors, LoggedOnceThenGivenUpOrRetried) {
   const ErrorCase& c = GetParam();
   const ErrorPath& p = *c.path;
   const std::string error = p.errorLine + std::to_string(c.error) + "!";
-  tvx::Log = 1;
-  tvx::AxisReads = 1;
+  tvx::Cfg.log = 1;
+  tvx::Cfg.axisReads = 1;
   p.states[2] = 0xFF;
   host.joyResult[2] = c.error;
   for (int i = 0; i < 3; i++) p.job();
@@ -276,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
 /* ---- axis events ------------------------------------------------------------------ */
 
 TEST_F(Axes, JoystickEventsAreSentOnMovesInTableOrder) {
-  tvx::Log = 3;
+  tvx::Cfg.log = 3;
   /* joystick 3, R (position index 3), two rows; AxisReads at its default */
   tvx::EventDef& first = event("ADF_CARD_SET");
   tvx::EventDef& second = event("HEADING_BUG_SET");
@@ -304,11 +304,11 @@ TEST_F(Axes, JoystickEventsAreSentOnMovesInTableOrder) {
 }
 
 TEST_F(Axes, CardHatValueReachesItsEvent) {
-  tvx::Log = 1;
+  tvx::Cfg.log = 1;
   tvx::EventDef& row = event("HEADING_BUG_SET");
   assignEvent(row, 5, 8);          /* P5 */
   row.axisCode = -6;
-  tvx::AxisEventJoysticks[5] = 0;  /* only the card supplies joystick 5 */
+  tvx::Assign.axisEventJoysticks[5] = 0;  /* only the card supplies joystick 5 */
   epicQuiet();
   const uint8_t ev[8] = {0, 0xA3, 0x05, 45, 0, 0, 0, 0};   /* code 0x305, data 45 */
   tvx::decodeEpicEvent(ev);
@@ -322,12 +322,12 @@ TEST_F(Axes, CardHatValueReachesItsEvent) {
 }
 
 TEST_F(Axes, CardValueReachesEveryRowOfItsAxis) {
-  tvx::Log = 1;
+  tvx::Cfg.log = 1;
   tvx::EventDef& first = event("COM_RADIO_SET");
   tvx::EventDef& second = event("NAV1_RADIO_SET");
   assignEvent(second, 4, 2);       /* Z4 */
   assignEvent(first, 4, 2);
-  tvx::AxisEventJoysticks[4] = 0;
+  tvx::Assign.axisEventJoysticks[4] = 0;
   epicValue(4, 3, 0x1234);         /* slot Z */
   tvx::ReadAxisEvents();
   EXPECT_EQ(host.events, (std::vector<std::pair<int32_t, int32_t>>{{first.eventId, 0x1234},
@@ -335,14 +335,14 @@ TEST_F(Axes, CardValueReachesEveryRowOfItsAxis) {
   EXPECT_EQ(linesStarting(host, "T SetJoy"),
             (std::vector<std::string>{"T SetJoy 4 Axis Z: COM_RADIO_SET = 0000 -> 1234",
                                       "T SetJoy 4 Axis Z: NAV1_RADIO_SET = 0000 -> 1234"}));
-  EXPECT_EQ(tvx::LastSentAxis[4][2], 0x1234);
+  EXPECT_EQ(tvx::Joy.lastSentAxis[4][2], 0x1234);
 }
 
 TEST_F(Axes, CardValueToAHostWriteUsesTheKeyName) {
-  tvx::Log = 1;
+  tvx::Cfg.log = 1;
   tvx::EventDef& row = writeRow(3);
   assignEvent(row, 0, 1);          /* Y0 */
-  tvx::AxisEventJoysticks[0] = 0;
+  tvx::Assign.axisEventJoysticks[0] = 0;
   row.writeType = 1;
   row.writeSize = 2;
   row.writeOffset = 0x0BC8;
@@ -358,9 +358,9 @@ TEST_F(Axes, CardValueToAHostWriteUsesTheKeyName) {
 }
 
 TEST_F(Axes, WindowsOnlyEventsIgnoreTheCard) {
-  tvx::AxisReads = 1;
+  tvx::Cfg.axisReads = 1;
   assignEvent(event("GEAR_SET"), 0, 0);
-  tvx::AxisEventJoysticks[0] = 0;
+  tvx::Assign.axisEventJoysticks[0] = 0;
   epicValue(0, 0, 77);
   tvx::ReadAxisEvents();
   EXPECT_TRUE(host.events.empty());
@@ -382,8 +382,8 @@ class EventSources : public Axes, public ::testing::WithParamInterface<SourceCas
 
 TEST_P(EventSources, FollowAxisReads) {
   const SourceCase& c = GetParam();
-  tvx::Log = 1;
-  tvx::AxisReads = c.axisReads;
+  tvx::Cfg.log = 1;
+  tvx::Cfg.axisReads = c.axisReads;
   tvx::EventDef& row = event("GEAR_SET");
   assignEvent(row, 0, 0);          /* X0 */
   joystick(0, readingWith(1, 100));
@@ -478,17 +478,17 @@ TEST(AxesUnbound, NothingUnboundIsCalled) {
   tvxtest::TestHost host;
   host.hostPresent = false;
   host.start();
-  ASSERT_EQ(tvx::ExSendEvent, nullptr);
-  ASSERT_EQ(tvx::ExWriteStateData, nullptr);
+  ASSERT_EQ(tvx::Host.sendEvent, nullptr);
+  ASSERT_EQ(tvx::Host.writeStateData, nullptr);
   event("GEAR_SET").axisCode = 1;
   writeRow(1).axisCode = 1;
   writeRow(1).writeSize = 4;
-  std::memset(tvx::EpicAxisPrevious, 0, sizeof tvx::EpicAxisPrevious);
-  tvx::EpicAxisTable[0][0] = 9;
+  std::memset(tvx::Epic.axesPrevious, 0, sizeof tvx::Epic.axesPrevious);
+  tvx::Epic.axes[0][0] = 9;
   tvx::ReadAxisEvents();
   EXPECT_TRUE(host.events.empty());
   EXPECT_TRUE(host.writes.empty());
-  EXPECT_EQ(tvx::LastSentAxis[0][0], 9) << "the pass itself goes on";
+  EXPECT_EQ(tvx::Joy.lastSentAxis[0][0], 9) << "the pass itself goes on";
 }
 
 TEST(AxesNoArea, ActionStillLogsAndRemembers) {
@@ -496,11 +496,11 @@ TEST(AxesNoArea, ActionStillLogsAndRemembers) {
   host.block[0] = nullptr;
   host.start();
   host.setOffsetWord(tvx::kOffsetVmcpMode, 1);
-  tvx::Log = 1;
-  tvx::AxisReads = 0;
+  tvx::Cfg.log = 1;
+  tvx::Cfg.axisReads = 0;
   action("MCP_IAS_VAR").assignment = 0x101;
-  std::memset(tvx::EpicAxisPrevious, 0, sizeof tvx::EpicAxisPrevious);
-  tvx::EpicAxisTable[1][0] = 250;
+  std::memset(tvx::Epic.axesPrevious, 0, sizeof tvx::Epic.axesPrevious);
+  tvx::Epic.axes[1][0] = 250;
   tvx::ReadAxisActions();
   EXPECT_EQ(action("MCP_IAS_VAR").lastAxisValue, 250);
   EXPECT_EQ(count(host, "T AxisAction 'MCP_IAS_VAR' actioned: J1,0, was=FFFFFFFF, now=00FA"), 1);

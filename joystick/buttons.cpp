@@ -3,11 +3,11 @@
 **
 ** The host reports one 32-bit button word per joystick through
 ** ExButtonCheck.  A scan compares the words with those of the last good scan
-** (PrevButtons), traces the changes in the log, and fires the rows of
+** (Joy.prevButtons), traces the changes in the log, and fires the rows of
 ** ButtonActionTable whose button changed: a full resend, or, in Varnel MCP
 ** mode, one command or switch bit in the host's primary data area.
 **
-** PrevButtons survives re-initialisation on purpose: a button held while
+** Joy.prevButtons survives re-initialisation on purpose: a button held while
 ** the aircraft changes must not fire again when the new assignments arrive.
 */
 #include <cstring>
@@ -24,25 +24,21 @@
 
 namespace tvx {
 
-uint32_t PrevButtons[16];
-
 /* ---- host-area pointers ------------------------------------------------ */
 
 /* Host offsets of the pointers, indexed by HostAreaPointer. */
 static const uint32_t kHostAreaOffsets[kHostAreaPointerCount] = {
     0x330C, 0x5410, 0x0506, 0x5406};
 
-static uint8_t* HostAreaPointers[kHostAreaPointerCount];
-
 uint8_t* hostAreaPointer(int which) {
   /* With no primary area there is nothing to point into: stay null (no
   ** write) rather than keep an address made from a null base, and look
   ** again next time. */
-  if (!HostAreaPointers[which]) {
+  if (!Joy.hostAreaPointers[which]) {
     uint8_t* base = hostPrimary();
-    if (base) HostAreaPointers[which] = base + kHostAreaOffsets[which];
+    if (base) Joy.hostAreaPointers[which] = base + kHostAreaOffsets[which];
   }
-  return HostAreaPointers[which];
+  return Joy.hostAreaPointers[which];
 }
 
 /* ---- action kinds ------------------------------------------------------- */
@@ -95,7 +91,7 @@ static void applyCommandBit(const ButtonDef& row) {
 static void updateHostFlag() {
   uint8_t* flag = hostAreaPointer(kFlagByte);
   if (!flag) return;
-  *flag = static_cast<uint8_t>((*flag & 0xFE) | (SwitchActionsInUse ? 1 : 0));
+  *flag = static_cast<uint8_t>((*flag & 0xFE) | (Assign.switchActionsInUse ? 1 : 0));
 }
 
 /* One trace line, written in pieces: the word, then the number of every
@@ -112,7 +108,7 @@ static void traceJoystick(int j, uint32_t word) {
 
 static void traceButtons(const uint32_t current[16]) {
   for (int j = 0; j < 16; j++) {
-    if (current[j] != PrevButtons[j]) traceJoystick(j, current[j]);
+    if (current[j] != Joy.prevButtons[j]) traceJoystick(j, current[j]);
   }
 }
 
@@ -121,11 +117,11 @@ static void traceButtons(const uint32_t current[16]) {
 static int detectChanges(const uint32_t current[16], uint32_t changes[16]) {
   int changed = 0;
   for (int j = 0; j < 16; j++) {
-    changes[j] = PrevButtons[j] ^ current[j];
-    PrevButtons[j] = current[j];
+    changes[j] = Joy.prevButtons[j] ^ current[j];
+    Joy.prevButtons[j] = current[j];
     if (!changes[j]) continue;
     changed = 1;
-    if (logsButtonChanges(Log)) {
+    if (logsButtonChanges(Cfg.log)) {
       logAtStamp("Button change detected: J%d now=%08lX\r\n", j,
                  static_cast<unsigned long>(current[j]));
     }
@@ -144,7 +140,7 @@ static int rowFires(int32_t assignment, uint32_t bit, uint32_t now) {
 static int performAction(const ButtonDef& row) {
   int kind = actionKind(row.code);
   if (kind == kActionReset) {
-    if (Log || LogVMCP) logAtStamp("ButtonAction '%s' (RESET) actioned\r\n", row.name);
+    if (Cfg.log || Cfg.logVmcp) logAtStamp("ButtonAction '%s' (RESET) actioned\r\n", row.name);
     return 1;
   }
   if (kind == kActionNone || Frame.vmcpMode != -1) return 0;
@@ -153,7 +149,7 @@ static int performAction(const ButtonDef& row) {
   } else {
     applyCommandBit(row);
   }
-  if (LogVMCP) logAtStamp("ButtonAction '%s' (MCP) %s\r\n", row.name, "actioned");
+  if (Cfg.logVmcp) logAtStamp("ButtonAction '%s' (MCP) %s\r\n", row.name, "actioned");
   return 0;
 }
 
@@ -171,22 +167,20 @@ static int runActions(const uint32_t current[16], const uint32_t changes[16]) {
 }
 
 int ScanButtons() {
-  if (!ExButtonCheck) return 0;
-  if (LogButtons) std::memset(ButtonJoysticks, 0xFF, sizeof ButtonJoysticks);
+  if (!Host.buttonCheck) return 0;
+  if (Cfg.logButtons) {
+    std::memset(Assign.buttonJoysticks, kJoystickInUse, sizeof Assign.buttonJoysticks);
+  }
   uint32_t current[16];
-  std::memcpy(current, PrevButtons, sizeof current);
-  if (!ExButtonCheck(current, ButtonJoysticks)) return 0;
+  std::memcpy(current, Joy.prevButtons, sizeof current);
+  if (!Host.buttonCheck(current, Assign.buttonJoysticks)) return 0;
   takeTimeStamp();
   updateHostFlag();
-  if (logIsOpen() && LogButtons) traceButtons(current);
+  if (logIsOpen() && Cfg.logButtons) traceButtons(current);
   uint32_t changes[16];
   if (!detectChanges(current, changes)) return 0;
   return runActions(current, changes);
 }
 
-void buttonsResetState() {
-  std::memset(PrevButtons, 0, sizeof PrevButtons);
-  std::memset(HostAreaPointers, 0, sizeof HostAreaPointers);
-}
 
 }  // namespace tvx

@@ -24,9 +24,9 @@ namespace {
 void assign(const char* name, int32_t assignment) {
   tvx::ButtonDef& row = action(name);
   row.assignment = assignment;
-  tvx::ButtonsInUse = 1;
-  if ((row.code & 0xC000) == 0xC000) tvx::SwitchActionsInUse = 1;
-  tvx::ButtonJoysticks[(assignment >> 5) & 15] = 0xFF;
+  tvx::Assign.buttonsInUse = 1;
+  if ((row.code & 0xC000) == 0xC000) tvx::Assign.switchActionsInUse = 1;
+  tvx::Assign.buttonJoysticks[(assignment >> 5) & 15] = 0xFF;
 }
 
 uint32_t dwordAt(const tvxtest::TestHost& h, uint32_t offset) {
@@ -68,7 +68,7 @@ class ResendTrigger : public ButtonScan, public ::testing::WithParamInterface<Tr
 
 TEST_P(ResendTrigger, FiresOnTheChosenEdgesOnly) {
   const TriggerCase& c = GetParam();
-  tvx::Log = 1;
+  tvx::Cfg.log = 1;
   assign("RESEND", c.assignment);
   EXPECT_EQ(press(0, c.button), c.onPress) << c.value;
   EXPECT_EQ(tvx::ScanButtons(), 0) << c.value << ": held, nothing new";
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ButtonScan, OtherButtonsAndJoysticksDoNotFireARow) {
   assign("RESEND", 37);              /* joystick 1, button 5 */
-  tvx::ButtonJoysticks[0] = 0xFF;
+  tvx::Assign.buttonJoysticks[0] = 0xFF;
   EXPECT_EQ(press(0, 5), 0);         /* same button, other joystick */
   EXPECT_EQ(press(1, 4), 0);         /* same joystick, other button */
   EXPECT_EQ(press(1, 5), 1);
@@ -119,7 +119,7 @@ class McpBits : public ButtonScan, public ::testing::WithParamInterface<BitCase>
 
 TEST_P(McpBits, WrittenOnlyInVarnelMode) {
   const BitCase& c = GetParam();
-  tvx::LogVMCP = 1;
+  tvx::Cfg.logVmcp = 1;
   assign(c.name, 2 * 32 + 7);
   setDword(host, c.offset, c.before);
   const std::string line = std::string("T ButtonAction '") + c.name + "' (MCP) actioned";
@@ -162,11 +162,11 @@ TEST_F(ButtonScan, ResendActsWithVarnelModeOff) {
 
 TEST_F(ButtonScan, HostFlagFollowsSwitchActionsOnEveryGoodScan) {
   host.primary[0x330C] = 0xA6;
-  tvx::SwitchActionsInUse = 1;
+  tvx::Assign.switchActionsInUse = 1;
   tvx::ScanButtons();
   EXPECT_EQ(host.primary[0x330C], 0xA7) << "set without any button change";
 
-  tvx::SwitchActionsInUse = 0;
+  tvx::Assign.switchActionsInUse = 0;
   host.buttonCheckResult = 0;
   tvx::ScanButtons();
   EXPECT_EQ(host.primary[0x330C], 0xA7) << "a failed check touches nothing";
@@ -182,7 +182,7 @@ TEST_F(ButtonScan, FailedCheckKeepsThePreviousWords) {
   assign("RESEND", 5);
   host.buttonCheckResult = 0;
   EXPECT_EQ(press(0, 5), 0);
-  EXPECT_EQ(tvx::PrevButtons[0], 0u);
+  EXPECT_EQ(tvx::Joy.prevButtons[0], 0u);
   host.buttonCheckResult = 1;
   EXPECT_EQ(tvx::ScanButtons(), 1) << "the press is seen by the next good scan";
 }
@@ -191,9 +191,9 @@ TEST_F(ButtonScan, UnscannedJoystickKeepsItsWord) {
   assign("RESEND", 5 | 0x2000);     /* on release */
   assign("MCP_SPDBTN", 32);         /* scan joystick 1 as well */
   EXPECT_EQ(press(0, 5), 0);
-  tvx::ButtonJoysticks[0] = 0;      /* no longer asked for */
+  tvx::Assign.buttonJoysticks[0] = 0;      /* no longer asked for */
   EXPECT_EQ(release(0, 5), 0);
-  EXPECT_EQ(tvx::PrevButtons[0], 0x20u);
+  EXPECT_EQ(tvx::Joy.prevButtons[0], 0x20u);
 }
 
 TEST_F(ButtonScan, ButtonHeldAcrossReinitialisationDoesNotFireAgain) {
@@ -209,11 +209,11 @@ TEST_F(ButtonScan, ButtonHeldAcrossReinitialisationDoesNotFireAgain) {
 /* ---- log lines -------------------------------------------------------------- */
 
 TEST_F(ButtonScan, TraceShowsEveryChangedJoystickOnce) {
-  tvx::LogButtons = 1;
+  tvx::Cfg.logButtons = 1;
   host.buttons[1] = 0x21;
   host.buttons[15] = 0x80000000u;
   tvx::ScanButtons();
-  for (int j = 0; j < 16; j++) EXPECT_EQ(tvx::ButtonJoysticks[j], 0xFF) << j;
+  for (int j = 0; j < 16; j++) EXPECT_EQ(tvx::Assign.buttonJoysticks[j], 0xFF) << j;
   tvx::ScanButtons();
   host.buttons[1] = 0;
   tvx::ScanButtons();
@@ -224,11 +224,11 @@ TEST_F(ButtonScan, TraceShowsEveryChangedJoystickOnce) {
 }
 
 TEST_F(ButtonScan, LogMinusThreeLinesEveryChangedJoystick) {
-  tvx::ButtonJoysticks[0] = tvx::ButtonJoysticks[2] = 0xFF;
-  tvx::Log = 3;                  /* only -3 asks for these lines */
+  tvx::Assign.buttonJoysticks[0] = tvx::Assign.buttonJoysticks[2] = 0xFF;
+  tvx::Cfg.log = 3;                  /* only -3 asks for these lines */
   host.buttons[0] = 4;
   tvx::ScanButtons();
-  tvx::Log = -3;
+  tvx::Cfg.log = -3;
   host.buttons[0] = 1;
   host.buttons[2] = 3;
   tvx::ScanButtons();
@@ -249,7 +249,7 @@ TEST_F(ButtonScan, ActionLinesFollowLogAndLogVmcp) {
     int reset, mcp, axis;
   } cases[] = {{0, 0, 0, 0, 0}, {1, 0, 1, 0, 1}, {0, 1, 1, 1, 1}, {2, 1, 1, 1, 1}};
   tvx::Frame.vmcpMode = -1;
-  tvx::AxisReads = 0;
+  tvx::Cfg.axisReads = 0;
   host.setOffsetWord(tvx::kOffsetVmcpMode, 1);
   assign("RESEND", 5);
   assign("MCP_SPDBTN", 5);
@@ -257,15 +257,15 @@ TEST_F(ButtonScan, ActionLinesFollowLogAndLogVmcp) {
   int32_t speed = 100;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "Log " << c.log << " LogVMCP " << c.logVmcp);
-    tvx::Log = c.log;
-    tvx::LogVMCP = c.logVmcp;
+    tvx::Cfg.log = c.log;
+    tvx::Cfg.logVmcp = c.logVmcp;
     int before[3] = {count(host, "T ButtonAction 'RESEND' (RESET) actioned"),
                      count(host, "T ButtonAction 'MCP_SPDBTN' (MCP) actioned"),
                      static_cast<int>(linesStarting(host, "T AxisAction 'MCP_IAS_VAR'").size())};
     EXPECT_EQ(press(0, 5), 1);
     release(0, 5);
-    std::memcpy(tvx::EpicAxisPrevious, tvx::EpicAxisTable, sizeof tvx::EpicAxisTable);
-    tvx::EpicAxisTable[0][0] = ++speed;
+    std::memcpy(tvx::Epic.axesPrevious, tvx::Epic.axes, sizeof tvx::Epic.axes);
+    tvx::Epic.axes[0][0] = ++speed;
     tvx::ReadAxisActions();
     EXPECT_EQ(host.primaryWordAt(0x5406), speed);
     EXPECT_EQ(count(host, "T ButtonAction 'RESEND' (RESET) actioned") - before[0], c.reset);
@@ -281,25 +281,25 @@ TEST(ButtonScanUnbound, NoButtonCheckMeansNoScan) {
   tvxtest::TestHost host;
   host.hostPresent = false;
   host.start();
-  ASSERT_EQ(tvx::ExButtonCheck, nullptr);
+  ASSERT_EQ(tvx::Host.buttonCheck, nullptr);
   host.primary[0x330C] = 0x10;
-  tvx::SwitchActionsInUse = 1;
-  tvx::LogButtons = 1;
+  tvx::Assign.switchActionsInUse = 1;
+  tvx::Cfg.logButtons = 1;
   action("RESEND").assignment = 5;
   host.buttons[0] = 0x20;
   EXPECT_EQ(tvx::ScanButtons(), 0);
   EXPECT_EQ(host.primary[0x330C], 0x10);
-  EXPECT_EQ(tvx::ButtonJoysticks[3], 0);
+  EXPECT_EQ(tvx::Assign.buttonJoysticks[3], 0);
 }
 
 TEST(ButtonScanNoArea, ActionsAndLogGoOnWithoutThePrimaryArea) {
   tvxtest::TestHost host;
   host.block[0] = nullptr;
   host.start();
-  tvx::Log = 1;
-  tvx::LogVMCP = 1;
+  tvx::Cfg.log = 1;
+  tvx::Cfg.logVmcp = 1;
   tvx::Frame.vmcpMode = -1;
-  tvx::SwitchActionsInUse = 1;
+  tvx::Assign.switchActionsInUse = 1;
   assign("MCP_SPDBTN", 5);
   assign("RESEND", 5);
   host.buttons[0] = 0x20;

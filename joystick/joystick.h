@@ -10,8 +10,6 @@ namespace tvx {
 
 struct EventDef;
 
-extern uint32_t PrevButtons[16];
-
 int ScanButtons();
 void ReadAxisActions();
 void ReadAxisEvents();
@@ -19,7 +17,7 @@ void WriteHostValue(const EventDef& row, uint32_t x);
 
 /* ---- axis state ----------------------------------------------------------
 ** Seven axis slots per joystick, in the order of the configuration's axis
-** numbers and of EpicAxisTable: X Y R Z U V, then the hat (P). */
+** numbers and of Epic.axes: X Y R Z U V, then the hat (P). */
 inline constexpr int kAxisSlots = 7;
 inline constexpr int kPovSlot = 6;
 /* Position indexes: the nine u32 fields of a reading from dwXpos to dwPOV. */
@@ -30,12 +28,6 @@ struct AxisSlots {
   uint32_t pov;
 };
 
-extern AxisSlots AxisSlotValues[16];
-extern JoyInfoEx LastActionRead[16];
-extern uint32_t LastEventRead[16][kPositions];
-extern int32_t LastSentAxis[16][kPositions];
-extern int32_t FirstActionRead;
-extern int32_t FirstEventRead;
 
 /* ---- the host's primary data area ----------------------------------------
 ** The places the joystick jobs write.  Each pointer is computed once, from
@@ -50,9 +42,19 @@ enum HostAreaPointer : int {
 };
 uint8_t* hostAreaPointer(int which);
 
-/* Load-time state of each half; joystickResetState() runs both. */
-void buttonsResetState();
-void axesResetState();
+/* What the scans keep between cycles. */
+struct JoystickState {
+  uint32_t prevButtons[16] = {};                  /* the button words of the last scan */
+  AxisSlots axisSlots[16] = {};                   /* the axis values last taken */
+  JoyInfoEx lastActionRead[16] = {};              /* readings of the action path */
+  uint32_t lastEventRead[16][kPositions] = {};    /* readings of the event path */
+  int32_t lastSentAxis[16][kPositions] = {};      /* the values last sent as events */
+  int32_t firstActionRead = 1;
+  int32_t firstEventRead = 1;
+  uint8_t* hostAreaPointers[kHostAreaPointerCount] = {};
+};
+extern JoystickState Joy;
+
 void joystickResetState();
 
 }  // namespace tvx

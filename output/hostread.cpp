@@ -80,15 +80,15 @@ uint32_t packInteger(const HostReadSlot& slot, uint32_t m, const uint8_t buf[8],
 uint32_t ReadHostSlot(int n, double* orig) {
   *orig = 0.0;
   if (n < 0 || n >= kHostReadSlots) return 0;
-  const HostReadSlot& slot = HostReadSlots[n];
+  const HostReadSlot& slot = Assign.hostReadSlots[n];
   bool real = slot.valueType == kReadFloat || slot.valueType == kReadDouble;
   uint32_t m = slot.size < 0 ? 0u - static_cast<uint32_t>(slot.size)
                              : static_cast<uint32_t>(slot.size);
   uint32_t count = slot.valueType == kReadFloat ? 4 : slot.valueType == kReadDouble ? 8 : m;
   uint8_t buf[8] = {};
   if (count > sizeof buf) count = sizeof buf;   /* never past the buffer */
-  if (ExReadStateData != nullptr) {
-    ExReadStateData(slot.offset, static_cast<int32_t>(count), buf);
+  if (Host.readStateData != nullptr) {
+    Host.readStateData(slot.offset, static_cast<int32_t>(count), buf);
   }
   uint8_t d[4];
   bool negative = false;
@@ -105,7 +105,7 @@ uint32_t ReadHostSlot(int n, double* orig) {
 }
 
 void SendPanelId(int32_t code) {
-  int32_t p = code < 0 ? PanelId : code;
+  int32_t p = code < 0 ? Cfg.panelId : code;
   uint8_t d[4];
   if (code < 0) {
     /* The high pair is the id's hundreds, not held at 99 as a value's. */
@@ -118,7 +118,7 @@ void SendPanelId(int32_t code) {
   }
   queuePh(0, d);
   flushOutput();
-  if (Log) {
+  if (Cfg.log) {
     logAtStamp("PH%03d = %03u %03u, %05d : Panel Id\r\n", 0, static_cast<unsigned>(p % 100),
                static_cast<unsigned>(p / 100), static_cast<int>(p));
   }

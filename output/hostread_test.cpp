@@ -68,7 +68,7 @@ TEST(HostRead, Encodings) {
     bindHostFunctions();
     for (int i = 0; i < 8; i++) host.offsets[0x3000 + i] = 0x5A;
     std::memcpy(&host.offsets[0x3000], c.hostBytes.data(), c.hostBytes.size());
-    HostReadSlots[5] = HostReadSlot{9, c.size, 0x3000, c.valueType, 0, 0};
+    Assign.hostReadSlots[5] = HostReadSlot{9, c.size, 0x3000, c.valueType, 0, 0};
     double orig = -1.0;
     EXPECT_EQ(unpack(ReadHostSlot(5, &orig)), c.payload);
     if (c.orig == c.orig) {
@@ -83,9 +83,9 @@ TEST(HostRead, UnboundHostReadsZero) {
   tvxtest::TestHost host;
   host.hostPresent = false;
   bindHostFunctions();
-  ASSERT_EQ(ExReadStateData, nullptr);
+  ASSERT_EQ(Host.readStateData, nullptr);
   host.setOffsetWord(0x3000, 1234);
-  HostReadSlots[0] = HostReadSlot{9, 2, 0x3000, 0, 0, 0};
+  Assign.hostReadSlots[0] = HostReadSlot{9, 2, 0x3000, 0, 0, 0};
   double orig = -1.0;
   EXPECT_EQ(ReadHostSlot(0, &orig), 0u);
   EXPECT_EQ(orig, 0.0);
@@ -121,7 +121,7 @@ TEST_F(PanelIdent, ConfiguredIdIsSentAtOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
-    tvx::PanelId = c.id;
+    tvx::Cfg.panelId = c.id;
     SendPanelId(-1);
     EXPECT_EQ(lastPh(), c.ph);
     EXPECT_EQ(lastLine(), c.line);

@@ -6,9 +6,9 @@
 ** message whose number carries a state, or a PH message whose four data
 ** bytes carry a number both as two decimal digit pairs (bytes 0 and 1, for
 ** digit displays) and as a 16-bit word (bytes 2 and 3).  The encoded record
-** is written straight into OutputBuffer at OutputFill and only counted
-** (OutputFill advanced) when it is really to go out, so a suppressed record
-** is simply overwritten by the next one.
+** is written straight into the output buffer (reserveQp, reservePh) and
+** only counted (commitQp, commitPh) when it is really to go out, so a
+** suppressed record is simply overwritten by the next one.
 **
 ** Besides encoding, sendValue feeds the shared derived-value slots that the
 ** computed values read, remembers what was sent so that an unchanged
@@ -29,9 +29,7 @@
 
 namespace tvx {
 
-double SharedValues[kSharedSlots];
-uint32_t SharedChangeBits[2];
-int32_t RadioSignal[3] = {-1, -1, -1};
+constinit SharedState Shared;
 
 int32_t truncToInt32(double d) {
   /* The negated test also catches NaN. */
@@ -73,9 +71,9 @@ constexpr SlotBitTable kSlotBits;
 void storeShared(const ValueDef& r) {
   uint32_t s = r.sharedSlot;
   if (s == 0 || s >= static_cast<uint32_t>(kSharedSlots)) return;
-  std::memcpy(&SharedValues[s], r.var.value, 8);   /* bytes, not a number */
-  SharedChangeBits[0] |= kSlotBits.slot[s].word[0];
-  SharedChangeBits[1] |= kSlotBits.slot[s].word[1];
+  std::memcpy(&Shared.values[s], r.var.value, 8);   /* bytes, not a number */
+  Shared.changeBits[0] |= kSlotBits.slot[s].word[0];
+  Shared.changeBits[1] |= kSlotBits.slot[s].word[1];
 }
 
 /* ---- record helpers ------------------------------------------------------ */
@@ -93,7 +91,7 @@ uint16_t low16(const ValueDef& r) {
 void rememberValue(ValueDef& r) { std::memcpy(r.lastValue, r.var.value, 8); }
 
 bool sendable(const ValueDef& r) {
-  return (r.groups & ActiveGroups & ~kGroupDependency) != 0;
+  return (r.groups & Cfg.activeGroups & ~kGroupDependency) != 0;
 }
 
 bool hostSourced(const ValueDef& r) { return vmcpOn() && hasHostWord(r); }
@@ -106,13 +104,6 @@ bool vmcpLogged(const ValueDef& r) {
 
 const char* sourceLabel(const ValueDef& r) {
   return (r.vmcpName == kNoVmcpName && r.hostMatch != 0) ? "sim1" : "orig";
-}
-
-/* The next bytes of OutputBuffer for a record of n bytes; null when the
-** buffer has no room (makeRoom guarantees it has). */
-uint8_t* recordSpace(uint32_t n) {
-  if (OutputFill + n > kOutputSize) return nullptr;
-  return &OutputBuffer[OutputFill];
 }
 
 /* ---- QP encoding --------------------------------------------------------- */
@@ -158,12 +149,12 @@ int32_t qpNumber(const ValueDef& r) {
 
 void logQpSent(const ValueDef& r, int32_t q) {
   if (vmcpLogged(r)) {
-    if (Log || LogVMCP) {
+    if (Cfg.log || Cfg.logVmcp) {
       logStamped("QP%03d sent, vmcp val=%d [0x%04X] %s\r\n", q,
                  static_cast<int>(r.hostValue), r.hostValue & 0xFFFFu,
                  vmcpNameText(r.vmcpName));
     }
-  } else if (Log) {
+  } else if (Cfg.log) {
     logStamped("QP%03d sent, %s val=%g [0x%08lX%08lX] %s\r\n", q, sourceLabel(r),
                valueOf(r), static_cast<unsigned long>(valueHigh32(r.var.value)),
                static_cast<unsigned long>(valueLow32(r.var.value)),
@@ -173,15 +164,14 @@ void logQpSent(const ValueDef& r, int32_t q) {
 
 /* 1 = go on to finish the call, 0 = return 0 at once. */
 int encodeQp(const ValueDef& r) {
-  uint8_t* rec = recordSpace(2);
+  uint8_t* rec = reserveQp();
   if (rec == nullptr) return 0;
-  rec[0] = 0x20;
   int32_t q = qpNumber(r);
   if (q < 0) return 0;
   rec[1] = static_cast<uint8_t>(q);
   if (!sendable(r)) return 1;
   logQpSent(r, q);
-  OutputFill += 2;
+  commitQp();
   return 1;
 }
 
@@ -343,7 +333,7 @@ bool isRadioSignal(int32_t f) { return f >= kFormatVor1Signal && f <= kFormatAdf
 ** signal is weak. */
 bool digitsGated(const ValueDef& r) {
   if (r.gate >= 0 || r.gate < -3) return false;
-  return RadioSignal[-r.gate - 1] < 50;
+  return Shared.radioSignal[-r.gate - 1] < 50;
 }
 
 bool blanksNegative(int32_t f) {
@@ -439,7 +429,9 @@ void encodeWhole(const ValueDef& r, int64_t x, bool negative, uint8_t d[4]) {
     allBlank(d);
     return;
   }
-  if (isRadioSignal(r.format)) RadioSignal[r.format - kFormatVor1Signal] = static_cast<int32_t>(x);
+  if (isRadioSignal(r.format)) {
+    Shared.radioSignal[r.format - kFormatVor1Signal] = static_cast<int32_t>(x);
+  }
   if (r.format == kFormatSignedNumber && x < 0) {
     x = -x;
     negative = true;
@@ -490,14 +482,14 @@ void logPhSent(int index, const uint8_t d[4]) {
   unsigned b0 = d[0], b1 = d[1], b2 = d[2], b3 = d[3];
   int w = static_cast<int>(b2 + b3 * 256);
   if (vmcpLogged(r)) {
-    if (Log || LogVMCP) {
+    if (Cfg.log || Cfg.logVmcp) {
       logStamped("PH%03d = %03u %03u, %05d [Hex %02X %02X, %02X %02X], vmcp val=%d [0x%04x] %s\r\n",
                  ph, b0, b1, w, b0, b1, b2, b3, static_cast<int>(r.hostValue),
                  r.hostValue & 0xFFFFu, vmcpNameText(r.vmcpName));
     }
     return;
   }
-  if (!Log) return;
+  if (!Cfg.log) return;
   const char* label = sourceLabel(r);
   logStamped("PH%03d = %03u %03u, %05d [Hex %02X %02X, %02X %02X], %s val=%g [0x%08lX%08lX] %s\r\n",
              ph, b0, b1, w, b0, b1, b2, b3, label, valueOf(r),
@@ -513,10 +505,8 @@ void logPhSent(int index, const uint8_t d[4]) {
 
 int encodePh(int index) {
   ValueDef& r = ValueDefTable[index];
-  uint8_t* rec = recordSpace(6);
+  uint8_t* rec = reservePh(static_cast<uint8_t>(r.epicNumber));
   if (rec == nullptr) return 0;
-  rec[0] = 0x10;
-  rec[1] = static_cast<uint8_t>(r.epicNumber);
   uint8_t* d = rec + 2;
   std::memset(d, 0, 4);
   int own = encodeOwnFormat(index, d);
@@ -528,7 +518,7 @@ int encodePh(int index) {
   }
   if (!sendable(r)) return 1;
   logPhSent(index, d);
-  OutputFill += 6;
+  commitPh();
   return 1;
 }
 
@@ -536,9 +526,9 @@ int encodePh(int index) {
 
 bool logOnlyWanted(const ValueDef& r, int32_t kind) {
   switch (kind) {
-    case kKindLog: return Log != 0;
-    case kKindLogVmcp: return LogVMCP != 0;
-    case kKindLogSmall: return Log != 0 && std::fabs(valueOf(r)) >= 0.01;
+    case kKindLog: return Cfg.log != 0;
+    case kKindLogVmcp: return Cfg.logVmcp != 0;
+    case kKindLogSmall: return Cfg.log != 0 && std::fabs(valueOf(r)) >= 0.01;
     default: return false;
   }
 }
@@ -565,7 +555,7 @@ void finish(ValueDef& r) {
 int sendValue(int index, int32_t kind) {
   if (index < 0 || index >= kValueDefCount) return 0;
   ValueDef& head = ValueDefTable[index];
-  makeRoom(kind == kKindQp ? 2 : 6);
+  makeRoom(kind == kKindQp ? kQpSize : kPhSize);
   for (int j = index; j == index || isContinuation(j); j++) storeShared(ValueDefTable[j]);
   if (head.epicNumber < 0) {
     finish(head);
@@ -588,10 +578,6 @@ int sendValue(int index, int32_t kind) {
   return 1;
 }
 
-void sendResetState() {
-  std::memset(SharedValues, 0, sizeof SharedValues);
-  SharedChangeBits[0] = SharedChangeBits[1] = 0;
-  for (auto& s : RadioSignal) s = -1;
-}
+void sendResetState() { Shared = SharedState{}; }
 
 }  // namespace tvx

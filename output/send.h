@@ -8,9 +8,13 @@
 
 namespace tvx {
 
-extern double SharedValues[kSharedSlots];
-extern uint32_t SharedChangeBits[2];
-extern int32_t RadioSignal[3];
+/* What the sender keeps for the computed values and the gated displays. */
+struct SharedState {
+  double values[kSharedSlots] = {};   /* the shared slots (slots.h) */
+  uint32_t changeBits[2] = {};        /* set by stores, cleared by computations */
+  int32_t radioSignal[3] = {-1, -1, -1};   /* VOR1, VOR2, ADF; -1 not known yet */
+};
+extern SharedState Shared;
 
 /* Encode, queue and log one definition (head record index, its kind).
 ** 1 = handled, 0 = nothing sent. */

@@ -55,11 +55,11 @@ class Sender : public ::testing::Test {
       ValueDefTable[kHead + k].kind = kKindLog;    /* neither end nor continuation */
     }
     Frame.resendAll = 0;
-    Log = log;
-    LogVMCP = 0;
+    Cfg.log = log;
+    Cfg.logVmcp = 0;
     Frame.vmcpMode = 0;
-    ActiveGroups = kActiveGroupsReset;
-    OutputFill = 0;
+    Cfg.activeGroups = kActiveGroupsReset;
+    Epic.outputFill = 0;
   }
 
   ValueDef& rec(int k = 0) { return ValueDefTable[kHead + k]; }
@@ -87,16 +87,16 @@ class Sender : public ::testing::Test {
 
   /* One call on an empty buffer: its result and what it queued. */
   int send() {
-    OutputFill = 0;
+    Epic.outputFill = 0;
     return sendValue(kHead, rec().kind);
   }
-  std::vector<uint8_t> queued() const { return {OutputBuffer, OutputBuffer + OutputFill}; }
+  std::vector<uint8_t> queued() const { return {Epic.output, Epic.output + Epic.outputFill}; }
   Bytes data() const {
-    EXPECT_EQ(OutputFill, 6u);
-    return {OutputBuffer[2], OutputBuffer[3], OutputBuffer[4], OutputBuffer[5]};
+    EXPECT_EQ(Epic.outputFill, 6u);
+    return {Epic.output[2], Epic.output[3], Epic.output[4], Epic.output[5]};
   }
   /* The QP number queued, or -1 when nothing was. */
-  int qp() const { return OutputFill == 2 ? OutputBuffer[1] : -1; }
+  int qp() const { return Epic.outputFill == 2 ? Epic.output[1] : -1; }
 };
 
 /* ---- PH formats with an encoding of their own ----------------------------- */
@@ -156,13 +156,13 @@ TEST_F(Sender, OwnEncodings) {
     setRaw(next.var.value, c.next);
     EXPECT_EQ(send(), c.result);
     if (c.result) {
-      EXPECT_EQ(OutputBuffer[0], 0x10);
-      EXPECT_EQ(OutputBuffer[1], 31);
+      EXPECT_EQ(Epic.output[0], 0x10);
+      EXPECT_EQ(Epic.output[1], 31);
       EXPECT_EQ(data(), c.data);
       EXPECT_EQ(rawOf(r.lastValue), c.raw);
     } else {
       /* Nothing queued and nothing remembered: the next read tries again. */
-      EXPECT_EQ(OutputFill, 0u);
+      EXPECT_EQ(Epic.outputFill, 0u);
       EXPECT_EQ(rawOf(r.lastValue), 0u);
     }
   }
@@ -319,7 +319,7 @@ TEST_F(Sender, RadioSignalGatesDigits) {
     ValueDef& r = define(kKindPh, 4);
     r.gate = c.gate;
     setValueDouble(r.var.value, 123.0);
-    std::memcpy(RadioSignal, c.signal, sizeof RadioSignal);
+    std::memcpy(Shared.radioSignal, c.signal, sizeof Shared.radioSignal);
     ASSERT_EQ(send(), 1);
     Bytes expected = c.digits ? Bytes{23, 1, 0x7B, 0} : Bytes{0xFF, 0, 0x7B, 0};
     EXPECT_EQ(data(), expected);
@@ -327,7 +327,7 @@ TEST_F(Sender, RadioSignalGatesDigits) {
 }
 
 TEST_F(Sender, RadioSignalIsStoredAndForcesTheNextRecordsAgain) {
-  EXPECT_EQ(RadioSignal[2], -1);   /* nothing encoded yet */
+  EXPECT_EQ(Shared.radioSignal[2], -1);   /* nothing encoded yet */
   ValueDef& r = define(kKindPh, 22);
   setValueDouble(r.var.value, 75.0);
   for (int k = 1; k <= 5; k++) {
@@ -335,8 +335,8 @@ TEST_F(Sender, RadioSignalIsStoredAndForcesTheNextRecordsAgain) {
     setValueDouble(rec(k).lastValue, 1.0);
   }
   ASSERT_EQ(send(), 1);
-  EXPECT_EQ(RadioSignal[2], 75);
-  EXPECT_EQ(RadioSignal[0], -1);
+  EXPECT_EQ(Shared.radioSignal[2], 75);
+  EXPECT_EQ(Shared.radioSignal[0], -1);
   for (int k = 1; k <= 4; k++) {
     EXPECT_EQ(rec(k).scanCount, 10 + k);
     EXPECT_EQ(valueDouble(rec(k).lastValue), 1002.0);
@@ -470,7 +470,7 @@ TEST_F(Sender, QpStates) {
       setValueDouble(r.var.value, s.value);
       EXPECT_EQ(send(), s.result) << s.value;
       EXPECT_EQ(qp(), s.qp) << s.value;
-      if (s.qp >= 0) EXPECT_EQ(OutputBuffer[0], 0x20);
+      if (s.qp >= 0) EXPECT_EQ(Epic.output[0], 0x20);
     }
   }
 }
@@ -522,14 +522,14 @@ TEST_F(Sender, SharedSlotsSetTheirChangeBits) {
   for (const SlotCase& c : cases) {
     SCOPED_TRACE(c.slot);
     Reset();
-    SharedChangeBits[0] = SharedChangeBits[1] = 0;
+    Shared.changeBits[0] = Shared.changeBits[1] = 0;
     ValueDef& r = define(kKindPh, 4);
     r.sharedSlot = c.slot;
     setValueDouble(r.var.value, 42.5);
     send();
-    EXPECT_EQ(SharedChangeBits[0], c.word0);
-    EXPECT_EQ(SharedChangeBits[1], c.word1);
-    EXPECT_EQ(SharedValues[c.slot], 42.5);
+    EXPECT_EQ(Shared.changeBits[0], c.word0);
+    EXPECT_EQ(Shared.changeBits[1], c.word1);
+    EXPECT_EQ(Shared.values[c.slot], 42.5);
   }
 }
 
@@ -542,8 +542,8 @@ TEST_F(Sender, SharedSlotsTakeTheBytesAsTheyAre) {
   setRaw(cont.var.value, 0xFFF0000000000088ull);
   send();
   uint64_t slot23, slot19;
-  std::memcpy(&slot23, &SharedValues[23], 8);
-  std::memcpy(&slot19, &SharedValues[19], 8);
+  std::memcpy(&slot23, &Shared.values[23], 8);
+  std::memcpy(&slot19, &Shared.values[19], 8);
   EXPECT_EQ(slot23, 0x7FF80000000000C7ull);
   EXPECT_EQ(slot19, 0xFFF0000000000088ull);
 }
@@ -555,7 +555,7 @@ TEST_F(Sender, InternalRecordFeedsItsSlotOnly) {
   setValueDouble(r.var.value, 16384.0);
   EXPECT_EQ(send(), 0);
   EXPECT_TRUE(queued().empty());
-  EXPECT_EQ(SharedValues[8], 16384.0);
+  EXPECT_EQ(Shared.values[8], 16384.0);
   EXPECT_EQ(valueDouble(r.lastValue), 16384.0);
   EXPECT_EQ(r.hostLastValue, 3u);
 }
@@ -680,8 +680,8 @@ TEST_F(SenderLog, SourceLabelAndVmcpForms) {
   r.hostMatch = 0;
   hostWord(r, 0xFFFFFFFF);
   r.vmcpName = 18;
-  Log = 0;
-  LogVMCP = 1;
+  Cfg.log = 0;
+  Cfg.logVmcp = 1;
   send();
   EXPECT_EQ(newLines(), (std::vector<std::string>{
                             "T PH016 = 255 000, 65535 [Hex FF 00, FF FF], vmcp val=-1 "
@@ -721,14 +721,14 @@ TEST_F(SenderLog, LinesFollowLogAndLogVmcp) {
     SCOPED_TRACE(testing::Message() << "kind " << c.kind << (c.vmcp ? " vmcp" : " plain") << " Log "
                                     << c.log << " LogVMCP " << c.logVmcp);
     Reset(c.log);
-    LogVMCP = c.logVmcp;
+    Cfg.logVmcp = c.logVmcp;
     SkipStartLines();
     ValueDef& r = define(c.kind, c.kind == kKindQp ? 104 : 23, 20);
     r.var.tokenId = 103;
     setValueDouble(r.var.value, 1.0);
     if (c.vmcp) hostWord(r, 1);
     EXPECT_EQ(send(), 1);
-    EXPECT_EQ(OutputFill, c.kind == kKindQp ? 2u : 6u);
+    EXPECT_EQ(Epic.outputFill, c.kind == kKindQp ? 2u : 6u);
     EXPECT_EQ(newLines().size(), c.logged ? 1u : 0u);
   }
 }
@@ -763,7 +763,7 @@ TEST_F(SenderLog, LogOnlyKinds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind * 100 + c.log * 10 + c.logVmcp);
     Reset(c.log);
-    LogVMCP = c.logVmcp;
+    Cfg.logVmcp = c.logVmcp;
     SkipStartLines();
     ValueDef& r = define(c.kind, 0, 0);
     r.var.tokenId = 356;
@@ -784,7 +784,7 @@ TEST_F(SenderLog, LogOnlyKinds) {
   v.hostOffset = 0x0500;
   v.vmcpName = 28;
   v.hostValue = 1;
-  LogVMCP = 1;
+  Cfg.logVmcp = 1;
   send();
   EXPECT_EQ(newLines(),
             (std::vector<std::string>{"T Log only: orig val=0.5 [0x3FE0000000000000] PANEL_STATE_FLAGS",
@@ -795,7 +795,7 @@ TEST_F(SenderLog, DependencyOnlyRecordsAreEncodedButSilent) {
   for (int32_t kind : {kKindPh, kKindQp, kKindLog, kKindLogVmcp, kKindLogSmall}) {
     SCOPED_TRACE(kind);
     Reset(1);
-    LogVMCP = 1;
+    Cfg.logVmcp = 1;
     SkipStartLines();
     ValueDef& r = define(kind, kind == kKindQp ? 104 : kind == kKindPh ? 4 : 0);
     r.groups = kGroupDependency | 0x40000000;   /* its own group is not active */
@@ -804,7 +804,7 @@ TEST_F(SenderLog, DependencyOnlyRecordsAreEncodedButSilent) {
     EXPECT_EQ(send(), 1);
     EXPECT_TRUE(queued().empty());
     EXPECT_TRUE(newLines().empty());
-    EXPECT_EQ(SharedValues[4], 120.0);
+    EXPECT_EQ(Shared.values[4], 120.0);
     EXPECT_EQ(valueDouble(r.lastValue), 120.0);
   }
 }

@@ -3,7 +3,7 @@
 **
 ** A value definition with a sharedSlot stores its value there whenever the
 ** sender handles it (output/send.cpp); the computed values read the slots
-** (frame/compute.cpp).  A store sets change bits, and a computed value is
+** (compute.cpp).  A store sets change bits, and a computed value is
 ** worked out again only when one of its own bits is set.  It then clears
 ** exactly those, so a slot that two computations read carries a bit for
 ** each, and the one that runs first does not swallow the other's news.

@@ -283,13 +283,13 @@ TEST(EmuCard, TheLinkDrivesEveryOpenDevice) {
   const uint8_t ev[8] = {0, 0xA3, 0x52, 0x39, 0x30, 0, 0, 0};   /* 12345 */
   card.QueueEvent(3, ev);
 
-  ASSERT_EQ(tvx::openEpic(-1), 1);
+  ASSERT_EQ(tvx::openEpic(-1, ""), 1);
   const uint8_t data[4] = {45, 23, 0x29, 0x09};
   tvx::queueQp(100);
   tvx::queuePh(12, data);
   tvx::flushOutput();
   tvx::readEpicEvents();
-  EXPECT_EQ(tvx::EpicAxisTable[2][6], 0x2345);
+  EXPECT_EQ(tvx::Epic.axes[2][6], 0x2345);
   EXPECT_EQ(card.qps(), (std::vector<int32_t>{100, 100}));
   EXPECT_EQ(card.digits(12), "2345");
   tvx::closeEpic();
@@ -305,7 +305,7 @@ TEST(EmuCard, TheLinkRefusesAnIncompleteCard) {
     void* lib = dlopen((binDir() + "/EPICIO-no-" + missing + ".so").c_str(), RTLD_NOW);
     ASSERT_NE(lib, nullptr) << dlerror();
     RealCardHost k;
-    EXPECT_EQ(tvx::openEpic(-1), 0);
+    EXPECT_EQ(tvx::openEpic(-1, ""), 0);
     EXPECT_FALSE(tvx::epicLoaded());
     EXPECT_EQ(k.lines(), (std::vector<std::string>{
                              "EPICIO.DLL found: linking to it now ...",

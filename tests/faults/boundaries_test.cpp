@@ -71,7 +71,7 @@ TEST(Boundaries, LogPathOf255IsUsedAnd256IsNot) {
     h.stop();
     const std::string cfgName = cfg.substr(h.dir.size() + 1);
     if (length == 255) {
-      EXPECT_EQ(tvx::PanelId, 7);
+      EXPECT_EQ(tvx::Cfg.panelId, 7);
       EXPECT_EQ(tvxfault::readFile(cfg), "[Default]\r\nLog=1\r\nPanelId=7\r\n");
       EXPECT_EQ(tvxfault::folderOf(h.dir), (std::vector<std::string>{cfgName, base.substr(h.dir.size() + 1) + ".log"}));
       const std::string log = tvxfault::readFile(base + ".log");
@@ -79,7 +79,7 @@ TEST(Boundaries, LogPathOf255IsUsedAnd256IsNot) {
       EXPECT_NE(log.find("\r\nCFG: PanelId=7\r\n"), std::string::npos);
     } else {
       /* No log anywhere, the configuration neither read nor changed. */
-      EXPECT_EQ(tvx::PanelId, -1);
+      EXPECT_EQ(tvx::Cfg.panelId, -1);
       EXPECT_EQ(tvxfault::readFile(cfg), text);
       EXPECT_EQ(tvxfault::folderOf(h.dir), std::vector<std::string>{cfgName});
     }
@@ -114,7 +114,7 @@ TEST(Boundaries, TitleKeeps255Characters) {
     h.cycle(3);
     EXPECT_EQ(std::string(tvx::Frame.aircraft), title.substr(0, 255));
     EXPECT_TRUE(hasLine(h, "CFG: Current aircraft = \"" + title.substr(0, 255) + "\""));
-    EXPECT_EQ(tvx::PanelId, 5);
+    EXPECT_EQ(tvx::Cfg.panelId, 5);
 
     /* A change past the 255th character is the same aircraft; one at it is
     ** another. */
@@ -150,7 +150,7 @@ TEST(Boundaries, ValuesAreSeenUpTo254Characters) {
     h.cardPresent = false;
     h.writeConfig("[Default]\r\nPanelId=" + c.value + "\r\n");
     h.start();
-    EXPECT_EQ(tvx::PanelId, c.panelId);
+    EXPECT_EQ(tvx::Cfg.panelId, c.panelId);
     EXPECT_TRUE(hasLine(h, "CFG: PanelId=" + c.echoed));
   }
 }
@@ -184,7 +184,7 @@ TEST(Boundaries, SectionListTakesTheLastNameThatFits) {
     h.start();
     EXPECT_EQ(tvxfault::processedSections(h),
               std::vector<std::string>{c.processed == "aircraft" ? aircraft : c.processed});
-    EXPECT_EQ(tvx::PanelId, c.panelId);
+    EXPECT_EQ(tvx::Cfg.panelId, c.panelId);
   }
 }
 

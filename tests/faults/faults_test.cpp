@@ -264,8 +264,8 @@ TEST(ConfigurationReadFaults, DefaultsOrWhatWasReadAndNothingWritten) {
       if (!faults.empty()) EXPECT_GT(tvxfault::matched(0), 0);
     }
     EXPECT_EQ(tvx::Frame.initialising, 0);
-    EXPECT_EQ(tvx::PanelId, c.panelId);
-    EXPECT_EQ(tvx::MaxScanFrequency, c.maxScan);
+    EXPECT_EQ(tvx::Cfg.panelId, c.panelId);
+    EXPECT_EQ(tvx::Cfg.maxScanFrequency, c.maxScan);
     std::vector<std::string> echoes;
     for (const std::string& line : h.logLines()) {
       if (line.rfind("CFG: ", 0) == 0 && line.find('=') != std::string::npos &&
@@ -336,8 +336,8 @@ TEST(KeyDeletionFaults, FileStaysWholeAndNoTemporaryFileIsLeft) {
     EXPECT_EQ(h.readConfig(), before);
     EXPECT_EQ(tvxfault::inodeOf(h.configPath()), inode);
     EXPECT_EQ(tvxfault::folderOf(h.dir), (std::vector<std::string>{kConfigName, kLogName}));
-    EXPECT_EQ(tvx::PanelId, 7);
-    EXPECT_EQ(tvx::MaxScanFrequency, 3);
+    EXPECT_EQ(tvx::Cfg.panelId, 7);
+    EXPECT_EQ(tvx::Cfg.maxScanFrequency, 3);
     EXPECT_EQ(tvx::Frame.initialising, 0);
 
     h.setTitle("Boeing");
@@ -453,7 +453,7 @@ TEST(KeyDeletionDurability, FolderThatCannotBeFlushed) {
   }
   EXPECT_EQ(h.readConfig(), "[All]\r\nPanelId=7\r\n");
   EXPECT_EQ(tvxfault::folderOf(h.dir), (std::vector<std::string>{kConfigName, kLogName}));
-  EXPECT_EQ(tvx::PanelId, 7);
+  EXPECT_EQ(tvx::Cfg.panelId, 7);
   EXPECT_EQ(tvx::Frame.initialising, 0);
 }
 

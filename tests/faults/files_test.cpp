@@ -100,7 +100,7 @@ TEST(NotAFile, ConfigurationIsNotReadAndTheCardIsDriven) {
     Flight got = flightOf(h);
     EXPECT_EQ(got.card, without.card);
     EXPECT_EQ(got.log, expectedLog);
-    EXPECT_EQ(tvx::PanelId, -1);
+    EXPECT_EQ(tvx::Cfg.panelId, -1);
     EXPECT_TRUE(placed.stillThere());
     if (what == Occupant::PipeWithPeer) {
       EXPECT_EQ(placed.waiting(), kConfig);
@@ -136,7 +136,7 @@ TEST(NotAFile, LogIsNotWrittenAndTheFlightGoesOn) {
     fly(h);
     EXPECT_EQ(tvxfault::cardCallTexts(h), withLog.card);
     EXPECT_EQ(h.readConfig(), kConfigAfter);
-    EXPECT_EQ(tvx::PanelId, 7);
+    EXPECT_EQ(tvx::Cfg.panelId, 7);
     EXPECT_TRUE(placed.stillThere());
     if (what == Occupant::PipeWithPeer) {
       EXPECT_EQ(placed.waiting(), "what waits in the pipe\n");
@@ -189,11 +189,11 @@ TEST(Links, ConfigurationThroughLinks) {
     }
     std::vector<std::string> configs = tvxfault::folderOf(h.dir + "/configs");
     if (c.file.empty()) {
-      EXPECT_EQ(tvx::PanelId, -1);
+      EXPECT_EQ(tvx::Cfg.panelId, -1);
       EXPECT_TRUE(configs.empty());
       EXPECT_EQ(tvxfault::countLines(h.logLines(), "CFG: The configuration is not"), 0);
     } else {
-      EXPECT_EQ(tvx::PanelId, 7);
+      EXPECT_EQ(tvx::Cfg.panelId, 7);
       EXPECT_EQ(tvxfault::readFile(h.dir + "/" + c.file), kConfigAfter);
       EXPECT_EQ(configs.size(), c.file == "cockpit.ini" ? 0u : 1u) << "a temporary file stayed";
     }

@@ -36,10 +36,10 @@ class Rounding : public ::testing::Test {
 
   void SetUp() override {
     Frame.resendAll = 0;
-    Log = 0;
-    LogVMCP = 0;
+    Cfg.log = 0;
+    Cfg.logVmcp = 0;
     Frame.vmcpMode = 0;
-    ActiveGroups = kActiveGroupsReset;
+    Cfg.activeGroups = kActiveGroupsReset;
   }
 
   /* One PH definition of one record at kHead, sent on an empty buffer. */
@@ -57,10 +57,10 @@ class Rounding : public ::testing::Test {
     r.divisor = divisor;
     r.lastSentBytes = 0x12345678;    /* nothing the cases give */
     setValueDouble(r.var.value, value);
-    OutputFill = 0;
+    Epic.outputFill = 0;
     EXPECT_EQ(sendValue(kHead, r.kind), 1);
-    EXPECT_EQ(OutputFill, 6u);
-    return {OutputBuffer[2], OutputBuffer[3], OutputBuffer[4], OutputBuffer[5]};
+    EXPECT_EQ(Epic.outputFill, 6u);
+    return {Epic.output[2], Epic.output[3], Epic.output[4], Epic.output[5]};
   }
 };
 

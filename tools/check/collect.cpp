@@ -113,7 +113,7 @@ struct Observation {
   std::string effect;      /* filled once the reader is done with the key */
   int record = -1;         /* variable keys: the record reached */
   bool switchedOff = false;
-  uint32_t groupsAfter = 0;   /* Sets: ActiveGroups after it */
+  uint32_t groupsAfter = 0;   /* Sets: Cfg.activeGroups after it */
 };
 
 /* A key name the module reads, with the set of characters it holds (one
@@ -287,9 +287,9 @@ std::string effectOf(Observation& o) {
     case Family::Button:
       return buttonText(tvx::ButtonActionTable[o.kind.index]);
     case Family::Sets:
-      o.groupsAfter = tvx::ActiveGroups;
-      return format("active groups now 0x%08X: ", tvx::ActiveGroups) +
-             groupWords(tvx::ActiveGroups & 0x5FFFFFFFu, tvx::ActiveGroups);
+      o.groupsAfter = tvx::Cfg.activeGroups;
+      return format("active groups now 0x%08X: ", tvx::Cfg.activeGroups) +
+             groupWords(tvx::Cfg.activeGroups & 0x5FFFFFFFu, tvx::Cfg.activeGroups);
     case Family::Variable:
       return variableEffect(o);
     default:
@@ -847,7 +847,7 @@ std::vector<Setting> settings() {
 std::string drivenSource(const tvx::ValueDef& r, uint32_t sendable) {
   std::string source = (r.groups & tvx::kGroupOwnKey)
                            ? "own key"
-                           : groupWords(sendable & 0x5FFFFFFFu, tvx::ActiveGroups);
+                           : groupWords(sendable & 0x5FFFFFFFu, tvx::Cfg.activeGroups);
   std::string scale = scaleText(r);
   if (!scale.empty()) source += "; " + scale;
   return source;
@@ -859,7 +859,7 @@ void drivenValues(CheckResult* result) {
   int parentSlot = -1;
   for (int i = 0; i < tvx::kValueDefCount && ValueDefTable[i].kind != tvx::kKindEnd; i++) {
     const tvx::ValueDef& r = ValueDefTable[i];
-    uint32_t active = r.groups & tvx::ActiveGroups;
+    uint32_t active = r.groups & tvx::Cfg.activeGroups;
     uint32_t sendable = active & ~tvx::kGroupDependency;
     if (r.kind == tvx::kKindContinuation) {
       if (active && parentSlot >= 0) {
@@ -906,7 +906,7 @@ void assignments(CheckResult* result) {
     if (row.assignment > 0) result->buttons.push_back({row.name, buttonText(row)});
   }
   for (int n = 0; n < tvx::kHostReadSlots; n++) {
-    if (tvx::HostReadSlots[n].target) {
+    if (tvx::Assign.hostReadSlots[n].target) {
       result->hostReads.push_back({format("KOVREL_READ_%d", n), hostReadText(n)});
     }
   }
@@ -1007,8 +1007,8 @@ int collectCheck(const std::string& path, const std::string& title, CheckResult*
   result->titleCut = title.size() > result->title.size();
   result->sections = sectionReports(result->title);
   result->settings = settings();
-  result->activeGroups = tvx::ActiveGroups;
-  result->activeGroupWords = groupWords(tvx::ActiveGroups & 0x5FFFFFFFu, tvx::ActiveGroups);
+  result->activeGroups = tvx::Cfg.activeGroups;
+  result->activeGroupWords = groupWords(tvx::Cfg.activeGroups & 0x5FFFFFFFu, tvx::Cfg.activeGroups);
   drivenValues(result);
   assignments(result);
   findConflicts(result);

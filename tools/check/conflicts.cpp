@@ -46,8 +46,8 @@ void outputConflicts(CheckResult* result) {
     s.keyed = s.keyed || !d.byGroups;
   }
   for (int n = 0; n < tvx::kHostReadSlots; n++) {
-    if (!tvx::HostReadSlots[n].target) continue;
-    OutputSources& s = byNumber[{'P', static_cast<int>(tvx::HostReadSlots[n].target - 1)}];
+    if (!tvx::Assign.hostReadSlots[n].target) continue;
+    OutputSources& s = byNumber[{'P', static_cast<int>(tvx::Assign.hostReadSlots[n].target - 1)}];
     s.names.push_back(format("KOVREL_READ_%d", n));
     s.keyed = true;
   }

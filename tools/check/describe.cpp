@@ -199,7 +199,7 @@ std::string buttonText(const tvx::ButtonDef& row) {
 }
 
 std::string hostReadText(int slot) {
-  const tvx::HostReadSlot& s = tvx::HostReadSlots[slot];
+  const tvx::HostReadSlot& s = tvx::Assign.hostReadSlots[slot];
   if (s.target == 0) return "not in use";
   std::string what;
   if (s.valueType == 0) {

@@ -25,6 +25,7 @@
 #include "epic/epic.h"
 #include "frame/cycle.h"
 #include "frame/module.h"
+#include "output/compute.h"
 #include "output/send.h"
 #include "tools/check/describe.h"
 
@@ -94,13 +95,13 @@ std::vector<std::string> groupWordsOf(uint32_t groups) {
 
 void cleanState() {
   tvx::catalogResetState();
-  tvx::OutputFill = 0;
+  tvx::Epic.outputFill = 0;
   tvx::Frame.resendAll = 1;
-  tvx::Log = 0;
-  tvx::LogVMCP = 0;
+  tvx::Cfg.log = 0;
+  tvx::Cfg.logVmcp = 0;
   tvx::Frame.vmcpMode = 0;
-  tvx::ActiveGroups = 0xFFFFFFFFu;
-  for (int32_t& s : tvx::RadioSignal) s = 100;
+  tvx::Cfg.activeGroups = 0xFFFFFFFFu;
+  for (int32_t& s : tvx::Shared.radioSignal) s = 100;
 }
 
 void setDouble(int row, double v) { tvx::setValueDouble(ValueDefTable[row].var.value, v); }
@@ -112,14 +113,14 @@ void setInteger(int row, uint64_t v) {
 Sent encodeRow(int row) {
   ValueDef& r = ValueDefTable[row];
   r.groups |= tvx::kGroupOwnKey;   /* sendable, whatever its groups */
-  tvx::OutputFill = 0;
+  tvx::Epic.outputFill = 0;
   Sent s;
-  if (tvx::sendValue(row, r.kind) != 1 || tvx::OutputFill == 0) return s;
+  if (tvx::sendValue(row, r.kind) != 1 || tvx::Epic.outputFill == 0) return s;
   s.sent = true;
-  s.qp = tvx::OutputBuffer[0] == 0x20;
-  s.number = tvx::OutputBuffer[1];
-  if (!s.qp) std::memcpy(s.bytes, tvx::OutputBuffer + 2, 4);
-  tvx::OutputFill = 0;
+  s.qp = tvx::Epic.output[0] == 0x20;
+  s.number = tvx::Epic.output[1];
+  if (!s.qp) std::memcpy(s.bytes, tvx::Epic.output + 2, 4);
+  tvx::Epic.outputFill = 0;
   return s;
 }
 
@@ -367,7 +368,7 @@ std::string gateText(const ValueDef& r) {
 std::string needsOf(int row, const std::vector<std::string>& parts) {
   tvx::catalogResetState();
   tvx::resetValueDefConfig();
-  tvx::ActiveGroups = kStateBits;
+  tvx::Cfg.activeGroups = kStateBits;
   ValueDefTable[row].groups |= tvx::kGroupOwnKey;
   tvx::dependencyPass();
   std::vector<std::string> names;

@@ -15,13 +15,14 @@
 ** Divisions are not guarded: a zero divisor gives an IEEE infinity or NaN,
 ** which the sender blanks like any other value it cannot show.
 */
+#include "output/compute.h"
+
 #include <cmath>
 #include <cstring>
 
 #include "catalog/catalog.h"
 #include "catalog/formats.h"
 #include "config/settings.h"
-#include "frame/cycle.h"
 #include "host/host.h"
 #include "output/send.h"
 
@@ -29,12 +30,12 @@ namespace tvx {
 
 namespace {
 
-double s(int slot) { return SharedValues[slot]; }
+double s(int slot) { return Shared.values[slot]; }
 
 /* Flag variables keep a flag word in the first bytes of their slot. */
 uint8_t flagByte(int slot) {
   uint8_t b;
-  std::memcpy(&b, &SharedValues[slot], 1);
+  std::memcpy(&b, &Shared.values[slot], 1);
   return b;
 }
 
@@ -131,7 +132,7 @@ bool atMost(double x, double t) { return t <= 0.0 || x <= t; }
 bool inside(double x, double t) { return t <= 0.0 || (-t <= x && x <= t); }
 
 bool obiCourseOk(const ValueDef&, double* v) {
-  double radial = zoneFor(NavInterceptRadial, *v), course = zoneFor(NavInterceptCourse, *v);
+  double radial = zoneFor(Cfg.navInterceptRadial, *v), course = zoneFor(Cfg.navInterceptCourse, *v);
   double d = foldAbove(std::fabs(s(16) * 360.0 / 65536.0 - s(18)), 180.0);
   double e = foldAbove(std::fabs(s(18) - s(17)), 360.0);
   *v = (s(26) != 0.0 && atMost(d, radial) && atMost(e, course)) ? 1.0 : 0.0;
@@ -139,19 +140,19 @@ bool obiCourseOk(const ValueDef&, double* v) {
 }
 
 bool gsInterceptOk(const ValueDef&, double* v) {
-  double t = zoneFor(GsInterceptZone, *v);
+  double t = zoneFor(Cfg.gsInterceptZone, *v);
   *v = (s(24) != 0.0 && s(21) != 0.0 && inside(s(22), t)) ? 1.0 : 0.0;
   return true;
 }
 
 bool locInterceptOk(const ValueDef&, double* v) {
-  double t = zoneFor(LocInterceptZone, *v);
+  double t = zoneFor(Cfg.locInterceptZone, *v);
   *v = (s(24) != 0.0 && (flagByte(19) & 0x88) == 0x80 && inside(s(20), t)) ? 1.0 : 0.0;
   return true;
 }
 
 bool bcInterceptOk(const ValueDef&, double* v) {
-  double t = zoneFor(LocInterceptZone, *v);
+  double t = zoneFor(Cfg.locInterceptZone, *v);
   *v = (s(27) != 0.0 && (flagByte(23) & 0x87) == 0x87 && inside(s(20), t)) ? 1.0 : 0.0;
   return true;
 }
@@ -246,13 +247,13 @@ void ComputeValue(int index, int32_t format) {
   ValueDef& r = ValueDefTable[index];
   uint32_t bits[2];
   triggerBits(*row, r, bits);
-  bool triggered = (SharedChangeBits[0] & bits[0]) || (SharedChangeBits[1] & bits[1]);
+  bool triggered = (Shared.changeBits[0] & bits[0]) || (Shared.changeBits[1] & bits[1]);
   if (row->trigger != kEveryRead && !triggered) return;
   double v = valueDouble(r.var.value);
   if (!row->compute(r, &v)) return;
   setValueDouble(r.var.value, v);
-  SharedChangeBits[0] &= ~bits[0];
-  SharedChangeBits[1] &= ~bits[1];
+  Shared.changeBits[0] &= ~bits[0];
+  Shared.changeBits[1] &= ~bits[1];
 }
 
 }  // namespace tvx

@@ -12,8 +12,8 @@
 
 #include "catalog/catalog.h"
 #include "config/settings.h"
-#include "frame/cycle.h"
 #include "host/host.h"
+#include "output/compute.h"
 #include "output/send.h"
 #include "tests/testkit.h"
 
@@ -32,8 +32,8 @@ class Compute : public ::testing::Test {
 
   void SetUp() override { Reset(); }
   void Reset() {
-    std::memset(SharedValues, 0, sizeof SharedValues);
-    SharedChangeBits[0] = SharedChangeBits[1] = 0;
+    std::memset(Shared.values, 0, sizeof Shared.values);
+    Shared.changeBits[0] = Shared.changeBits[1] = 0;
     ValueDefTable[kRow] = ValueDef{};
     setValueDouble(ValueDefTable[kRow].var.value, kUnset);
   }
@@ -44,11 +44,11 @@ class Compute : public ::testing::Test {
     return valueDouble(ValueDefTable[kRow].var.value);
   }
   void slots(const std::vector<std::pair<int, double>>& values) {
-    for (const auto& [slot, v] : values) SharedValues[slot] = v;
+    for (const auto& [slot, v] : values) Shared.values[slot] = v;
   }
   void flags(int slot, uint8_t lowByte) {
-    SharedValues[slot] = 0.0;
-    std::memcpy(&SharedValues[slot], &lowByte, 1);
+    Shared.values[slot] = 0.0;
+    std::memcpy(&Shared.values[slot], &lowByte, 1);
   }
 };
 
@@ -96,43 +96,43 @@ TEST_F(Compute, Formulas) {
     SCOPED_TRACE(c.what);
     Reset();
     slots(c.slots);
-    SharedChangeBits[0] = c.word0;
-    SharedChangeBits[1] = c.word1;
+    Shared.changeBits[0] = c.word0;
+    Shared.changeBits[1] = c.word1;
     double v = compute(c.format, c.gate);
     if (std::isinf(c.expected)) {
       EXPECT_EQ(v, c.expected);
     } else {
       EXPECT_NEAR(v, c.expected, 1e-9);
     }
-    EXPECT_EQ(SharedChangeBits[0], 0u);
-    EXPECT_EQ(SharedChangeBits[1], 0u);
+    EXPECT_EQ(Shared.changeBits[0], 0u);
+    EXPECT_EQ(Shared.changeBits[1], 0u);
   }
 }
 
 TEST_F(Compute, ZeroOverZeroIsNotANumber) {
-  SharedChangeBits[1] = B(22);
+  Shared.changeBits[1] = B(22);
   EXPECT_TRUE(std::isnan(compute(24)));
 }
 
 TEST_F(Compute, OnlyItsOwnBitsTriggerAndAreCleared) {
   slots({{3, 12.0}, {4, 120.0}, {8, 16384.0}, {9, 100.0}});
-  SharedChangeBits[0] = B(5) | B(8) | B(9);
-  SharedChangeBits[1] = 0xFFFFFFFF;
+  Shared.changeBits[0] = B(5) | B(8) | B(9);
+  Shared.changeBits[1] = 0xFFFFFFFF;
   EXPECT_EQ(compute(15), kUnset) << "DME2 and engine bits do not trigger DME1";
-  EXPECT_EQ(SharedChangeBits[0], B(5) | B(8) | B(9));
+  EXPECT_EQ(Shared.changeBits[0], B(5) | B(8) | B(9));
 
-  SharedChangeBits[0] |= B(4);
+  Shared.changeBits[0] |= B(4);
   EXPECT_EQ(compute(15), 6.0);
-  EXPECT_EQ(SharedChangeBits[0], B(5) | B(8) | B(9));
-  EXPECT_EQ(SharedChangeBits[1], 0xFFFFFFFF);
+  EXPECT_EQ(Shared.changeBits[0], B(5) | B(8) | B(9));
+  EXPECT_EQ(Shared.changeBits[1], 0xFFFFFFFF);
 
   Reset();
   slots({{10, 16384.0}, {11, 100.0}});
-  SharedChangeBits[0] = B(8) | B(9);
+  Shared.changeBits[0] = B(8) | B(9);
   EXPECT_EQ(compute(18, 9), kUnset) << "engine 2 listens to its own pair";
-  SharedChangeBits[0] |= B(11);
+  Shared.changeBits[0] |= B(11);
   EXPECT_EQ(compute(18, 9), 25.0);
-  EXPECT_EQ(SharedChangeBits[0], B(8) | B(9));
+  EXPECT_EQ(Shared.changeBits[0], B(8) | B(9));
 }
 
 /* Each computation runs on any one of its own trigger bits, clears just
@@ -167,11 +167,11 @@ TEST_F(Compute, TriggerBits) {
       for (int bit = 0; bit < 32; bit++) {
         SCOPED_TRACE(testing::Message() << "word " << word << " bit " << bit);
         Reset();
-        for (int slot = 1; slot <= 43; slot++) SharedValues[slot] = 2.0;
-        SharedChangeBits[word] = B(bit);
+        for (int slot = 1; slot <= 43; slot++) Shared.values[slot] = 2.0;
+        Shared.changeBits[word] = B(bit);
         bool ran = compute(c.format, c.gate) != kUnset;
         EXPECT_EQ(ran, (own & B(bit)) != 0);
-        EXPECT_EQ(SharedChangeBits[word], ran ? 0u : B(bit));
+        EXPECT_EQ(Shared.changeBits[word], ran ? 0u : B(bit));
       }
     }
   }
@@ -179,12 +179,12 @@ TEST_F(Compute, TriggerBits) {
 
 TEST_F(Compute, PressureAltitudeWaitsForThePressure) {
   slots({{2, 1000.0}});
-  SharedChangeBits[0] = B(2);
+  Shared.changeBits[0] = B(2);
   EXPECT_EQ(compute(7), kUnset);
-  EXPECT_EQ(SharedChangeBits[0], B(2)) << "its bits stay set meanwhile";
-  SharedValues[1] = 16000.0;
+  EXPECT_EQ(Shared.changeBits[0], B(2)) << "its bits stay set meanwhile";
+  Shared.values[1] = 16000.0;
   EXPECT_NEAR(compute(7), 3670.24, 1e-9);
-  EXPECT_EQ(SharedChangeBits[0], 0u);
+  EXPECT_EQ(Shared.changeBits[0], 0u);
 }
 
 TEST_F(Compute, BarometricPressureOnEveryRead) {
@@ -193,9 +193,9 @@ TEST_F(Compute, BarometricPressureOnEveryRead) {
   std::memcpy(&host.primary[0x0574], &high, 4);
   std::memcpy(&host.primary[0x0570], &low, 4);
   host.setOffsetWord(0x0330, 16208);
-  SharedValues[43] = 3000.0;
+  Shared.values[43] = 3000.0;
   EXPECT_NEAR(compute(29), 16208 + (1000.5 * 3.28084 - 3000.0) * 16.0 / 29.5, 1e-9);
-  SharedValues[43] = 3282.48042;
+  Shared.values[43] = 3282.48042;
   EXPECT_NEAR(compute(29), 16208.0, 1e-6);
 }
 
@@ -210,8 +210,8 @@ TEST_F(Compute, GlideSlopeInterceptHysteresis) {
   setValueDouble(ValueDefTable[kRow].var.value, 0.0);
   ValueDefTable[kRow].format = 106;
   for (const auto& [needle, on] : steps) {
-    SharedValues[22] = needle;
-    SharedChangeBits[0] = B(22);
+    Shared.values[22] = needle;
+    Shared.changeBits[0] = B(22);
     ComputeValue(kRow, 106);
     EXPECT_EQ(valueDouble(ValueDefTable[kRow].var.value), on) << needle;
   }
@@ -260,7 +260,7 @@ TEST_F(Compute, Indicators) {
     slots(c.slots);
     if (c.flagSlot) flags(c.flagSlot, c.flagByte);
     setValueDouble(ValueDefTable[kRow].var.value, 0.0);
-    SharedChangeBits[0] = 0xFFFFFFFF;
+    Shared.changeBits[0] = 0xFFFFFFFF;
     EXPECT_EQ(compute(c.format), c.on ? 1.0 : 0.0);
   }
 }
@@ -270,13 +270,13 @@ TEST_F(Compute, IndicatorWidensOnceOn) {
   slots({{26, 1.0}, {16, 100.0 * 65536 / 360}, {18, 100.0}, {17, 106.0}});
   for (double before : {0.0, 1.0}) {
     setValueDouble(ValueDefTable[kRow].var.value, before);
-    SharedChangeBits[0] = B(17);
+    Shared.changeBits[0] = B(17);
     EXPECT_EQ(compute(105), before);
   }
 }
 
 TEST_F(Compute, ZonesOfZeroOrLessSwitchTheirTestOff) {
-  for (double* zone : {LocInterceptZone, GsInterceptZone, NavInterceptRadial, NavInterceptCourse}) {
+  for (double* zone : {Cfg.locInterceptZone, Cfg.gsInterceptZone, Cfg.navInterceptRadial, Cfg.navInterceptCourse}) {
     zone[0] = 0.0;
     zone[1] = -1.0;
   }
@@ -288,7 +288,7 @@ TEST_F(Compute, ZonesOfZeroOrLessSwitchTheirTestOff) {
     SCOPED_TRACE(format);
     for (double before : {0.0, 1.0}) {
       setValueDouble(ValueDefTable[kRow].var.value, before);
-      SharedChangeBits[0] = 0xFFFFFFFF;
+      Shared.changeBits[0] = 0xFFFFFFFF;
       EXPECT_EQ(compute(format), 1.0);
     }
   }
@@ -308,11 +308,11 @@ TEST_F(Compute, TriggerNamesTheBitsTheComputationAnswersTo) {
       bool computed = computeTrigger(kRow, format, &t);
       ASSERT_EQ(computed, isComputedFormat(format));
       if (!computed) continue;
-      SharedValues[1] = 1.0;            /* pressure altitude needs a pressure */
-      SharedChangeBits[0] = SharedChangeBits[1] = 0xFFFFFFFF;
+      Shared.values[1] = 1.0;            /* pressure altitude needs a pressure */
+      Shared.changeBits[0] = Shared.changeBits[1] = 0xFFFFFFFF;
       ComputeValue(kRow, format);
       bool worked = valueDouble(ValueDefTable[kRow].var.value) != kUnset;
-      uint32_t cleared[2] = {~SharedChangeBits[0], ~SharedChangeBits[1]};
+      uint32_t cleared[2] = {~Shared.changeBits[0], ~Shared.changeBits[1]};
       if (worked) {
         EXPECT_EQ(cleared[0], t.bits[0]);
         EXPECT_EQ(cleared[1], t.bits[1]);
@@ -323,9 +323,9 @@ TEST_F(Compute, TriggerNamesTheBitsTheComputationAnswersTo) {
       Reset();
       ValueDefTable[kRow].format = format;
       ValueDefTable[kRow].gate = gate;
-      SharedValues[1] = 1.0;
-      SharedChangeBits[0] = ~t.bits[0];
-      SharedChangeBits[1] = ~t.bits[1];
+      Shared.values[1] = 1.0;
+      Shared.changeBits[0] = ~t.bits[0];
+      Shared.changeBits[1] = ~t.bits[1];
       ComputeValue(kRow, format);
       EXPECT_EQ(valueDouble(ValueDefTable[kRow].var.value), kUnset);
     }
