@@ -19,6 +19,10 @@ inline constexpr uint32_t kButtonNumberMask = 0x1FF;
 inline constexpr int32_t kOnRelease = 0x2000;
 inline constexpr int32_t kOnBoth = 0x4000;
 
+/* The number of a joystick's button, as logs and the configuration give it. */
+constexpr uint32_t joystickButtonNumber(uint32_t joystick, uint32_t button) {
+  return (joystick & 15) * 32 + (button & 31);
+}
 constexpr int32_t encodeButton(uint32_t number, uint32_t mode) {
   return static_cast<int32_t>((number & kButtonNumberMask) | ((mode & 3) << 13));
 }

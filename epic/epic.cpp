@@ -27,20 +27,22 @@ namespace tvx {
 
 constinit EpicState Epic;
 
-namespace {
-
-/* The six exports, bound in this order.  ELF reserves "@" for symbol
-** versions, so the POSIX library carries the plain names. */
-enum EpicExport { kOpenDevice, kCloseDevice, kSendQp, kSendPh, kGetData, kGetEvent, kExportCount };
-
+/* ELF reserves "@" for symbol versions, so the POSIX library carries the
+** plain names. */
 #ifdef _WIN32
-const char* const kExportNames[kExportCount] = {
+const char* const EpicExportNames[kEpicExportCount] = {
     "__OpenDevice@4", "__CloseDevice@4", "__SendQP@8",
     "__SendPH@24",    "__GetData@4",     "__GetEvent@8"};
 #else
-const char* const kExportNames[kExportCount] = {
+const char* const EpicExportNames[kEpicExportCount] = {
     "OpenDevice", "CloseDevice", "SendQP", "SendPH", "GetData", "GetEvent"};
 #endif
+
+namespace {
+
+/* Indexes into EpicExportNames. */
+enum EpicExport { kOpenDevice, kCloseDevice, kSendQp, kSendPh, kGetData, kGetEvent, kExportCount };
+static_assert(kExportCount == kEpicExportCount, "six exports");
 
 /* The error mode that keeps the system from showing a box while the
 ** library is searched for: no critical-error box, no open-file box. */
@@ -96,29 +98,6 @@ int buildLibraryFallback(const char* configPath, char out[kLibraryPathSize]) {
   std::memcpy(out, configPath, folder);
   std::memcpy(out + folder, TVX_EPIC_LIBRARY, name + 1);
   return 1;
-}
-
-/* The system's search first, then the configuration folder, with the
-** error boxes off for both attempts. */
-OsLibrary loadLibrary(const char* configPath) {
-  uint32_t previousMode = os().setErrorMode(kQuietErrorMode);
-  OsLibrary lib = os().libraryLoad(TVX_EPIC_LIBRARY);
-  if (!lib) {
-    char path[kLibraryPathSize];
-    if (buildLibraryFallback(configPath, path)) lib = os().libraryLoad(path);
-  }
-  os().setErrorMode(previousMode);
-  return lib;
-}
-
-/* Bind all six exports; 1 when every one is there. */
-int bindExports(OsLibrary lib) {
-  int complete = 1;
-  for (int i = 0; i < kExportCount; i++) {
-    Link.exports[i] = os().librarySymbol(lib, kExportNames[i]);
-    if (!Link.exports[i]) complete = 0;
-  }
-  return complete;
 }
 
 /* Forget the library and its functions, so that nothing is called through
@@ -250,13 +229,35 @@ void readDeviceEvents(int slot) {
 
 }  // namespace
 
+/* The system's search first, then the given folder, with the error boxes
+** off for both attempts. */
+OsLibrary loadEpicLibrary(const char* besidePath) {
+  uint32_t previousMode = os().setErrorMode(kQuietErrorMode);
+  OsLibrary lib = os().libraryLoad(TVX_EPIC_LIBRARY);
+  if (!lib && besidePath) {
+    char path[kLibraryPathSize];
+    if (buildLibraryFallback(besidePath, path)) lib = os().libraryLoad(path);
+  }
+  os().setErrorMode(previousMode);
+  return lib;
+}
+
+int bindEpicExports(OsLibrary lib, void* exports[kEpicExportCount]) {
+  int complete = 1;
+  for (int i = 0; i < kEpicExportCount; i++) {
+    exports[i] = os().librarySymbol(lib, EpicExportNames[i]);
+    if (!exports[i]) complete = 0;
+  }
+  return complete;
+}
+
 bool epicLoaded() { return Link.library != nullptr; }
 
 int openEpic(int32_t selection, const char* configPath) {
-  Link.library = loadLibrary(configPath);
+  Link.library = loadEpicLibrary(configPath);
   if (!Link.library) return 0;
   logWrite("EPICIO.DLL found: linking to it now ...\r\n");
-  if (!bindExports(Link.library)) {
+  if (!bindEpicExports(Link.library, Link.exports)) {
     logWrite("...  but EPICIO not complete with required exports!\r\n");
     unloadLibrary();
     return 0;
@@ -273,9 +274,9 @@ void closeEpic() {
     int32_t handle = Epic.deviceHandles[slot];
     if (handle < 0) continue;
     /* Let the card drain what it still holds before the handle goes. */
-    for (int i = 0; i < 50; i++) {
+    for (int i = 0; i < kCloseDrainCalls; i++) {
       if (getDataFn()) getDataFn()(handle);
-      os().sleep(1);
+      os().sleep(kCloseDrainPauseMs);
     }
     if (closeDeviceFn()) closeDeviceFn()(handle);
     Epic.deviceHandles[slot] = -1;

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/os.h"
+
 namespace tvx {
 
 /* The vendor library's functions.  It uses __stdcall on 32-bit Windows;
@@ -23,6 +25,14 @@ using GetDataFn = int32_t(TVX_EPICCALL*)(int32_t handle);
 using GetEventFn = int32_t(TVX_EPICCALL*)(int32_t handle, uint8_t* event8);
 
 inline constexpr int kDeviceSlots = 5;
+/* The six exports under this platform's names, in the order they are
+** bound: OpenDevice, CloseDevice, SendQP, SendPH, GetData, GetEvent. */
+inline constexpr int kEpicExportCount = 6;
+extern const char* const EpicExportNames[kEpicExportCount];
+/* Closing a device: the card gets this many GetData calls, each followed by
+** a pause of this many ms, to drain what it still holds. */
+inline constexpr int kCloseDrainCalls = 50;
+inline constexpr uint32_t kCloseDrainPauseMs = 1;
 inline constexpr uint32_t kOutputSize = 32;
 inline constexpr uint32_t kOutputTimeoutMs = 500;
 inline constexpr uint32_t kQpSize = 2;   /* bytes of a QP record */
@@ -38,6 +48,14 @@ struct EpicState {
   int32_t axesPrevious[16][7] = {};
 };
 extern EpicState Epic;
+
+/* The vendor library as openEpic finds it: the system's search for its
+** name, then the folder of besidePath (the configuration file, for the
+** module), with the error boxes off.  nullptr when neither loads. */
+OsLibrary loadEpicLibrary(const char* besidePath);
+/* Look up the six exports of lib, in EpicExportNames order, into exports
+** (null where missing); 1 when every one is there. */
+int bindEpicExports(OsLibrary lib, void* exports[kEpicExportCount]);
 
 bool epicLoaded();
 /* Load the vendor library (by its name, then from the folder of

@@ -43,9 +43,8 @@ static uint32_t JoyInfoEx::* const kPositionFields[kPositions] = {
 /* Log letter of each position index. */
 static const char kPositionLetters[] = "XYZRUVBNP";
 
-/* Position index of each slot (X Y R Z U V P), and the way back; -1 where a
-** position has no slot. */
-static const int kSlotPosition[kAxisSlots] = {0, 1, 3, 2, 4, 5, 8};
+/* Slot of each position index (the way back from kSlotPosition); -1 where
+** a position has no slot. */
 static const int kPositionSlot[kPositions] = {0, 1, 3, 2, 4, 5, -1, -1, 6};
 
 /* Positions the action path traces, in log order. */
@@ -75,12 +74,12 @@ static int32_t slotValue(int j, int slot) {
 static int readsWindows() { return Cfg.axisReads != 0; }
 static int readsEpic() { return Cfg.axisReads != 1; }
 
-static int isLastingError(uint32_t err) {
+int isLastingError(uint32_t err) {
   return err == kJoyErrParms || err == kJoyErrBadDevice;
 }
 
 /* One Windows reading into info (cleared by the caller once per job). */
-static uint32_t readJoystick(int j, JoyInfoEx* info) {
+uint32_t readJoystick(int j, JoyInfoEx* info) {
   info->dwSize = sizeof(JoyInfoEx);
   info->dwFlags = 0x140;     /* JOY_RETURNPOV | JOY_RETURNRAWDATA */
   return os().joyGetPosEx(static_cast<uint32_t>(j), info);

@@ -22,6 +22,14 @@ inline constexpr int kAxisSlots = 7;
 inline constexpr int kPovSlot = 6;
 /* Position indexes: the nine u32 fields of a reading from dwXpos to dwPOV. */
 inline constexpr int kPositions = 9;
+/* The configuration's letter of each slot, and the slot's position index. */
+inline constexpr char kSlotLetters[] = "XYRZUVP";
+inline constexpr int kSlotPosition[kAxisSlots] = {0, 1, 3, 2, 4, 5, 8};
+
+/* One Windows reading of joystick j, as both axis jobs take it, and
+** whether an error of it makes them give the joystick up. */
+uint32_t readJoystick(int j, JoyInfoEx* info);
+int isLastingError(uint32_t err);
 
 struct AxisSlots {
   uint16_t axis[6];     /* X Y R Z U V */

@@ -177,6 +177,8 @@ int encodeQp(const ValueDef& r) {
 
 /* ---- PH formats with an encoding of their own ---------------------------- */
 
+}  // namespace
+
 void blankDigits(uint8_t d[4]) {
   d[0] = 0xFF;
   d[1] = 0x00;
@@ -196,6 +198,8 @@ void digitsAndWord(uint32_t high, uint32_t low, uint8_t d[4]) {
   d[2] = static_cast<uint8_t>(w & 0xFF);
   d[3] = static_cast<uint8_t>(w >> 8);
 }
+
+namespace {
 
 bool bcdPair(uint32_t b) { return b <= 0x99 && (b & 0x0F) <= 9; }
 uint32_t bcdValue(uint32_t b) { return (b >> 4) * 10 + (b & 0x0F); }

@@ -33,6 +33,13 @@ inline void putWord(int64_t v, uint8_t d[4]) {
   d[3] = static_cast<uint8_t>((v >> 8) & 0xFF);
 }
 
+/* PH data bytes: blank digits (the word left as it is), everything blank,
+** and two digit pairs (high, low: 0..99 each) with the same number as a
+** 16-bit word. */
+void blankDigits(uint8_t d[4]);
+void allBlank(uint8_t d[4]);
+void digitsAndWord(uint32_t high, uint32_t low, uint8_t d[4]);
+
 /* Degrees into four PH data bytes; byte 3 keeps its bit 7. */
 void packDms(double degrees, uint8_t bytes[4]);
 

@@ -17,6 +17,7 @@
 ** thread only, as the vendor library is.
 */
 #include "emu/card/emucard.h"
+#include "emu/setupfile.h"
 
 #include <stdarg.h>
 #include <stdio.h>
@@ -270,3 +271,44 @@ EMUCARD_API int32_t EmuCardOpenCount(void) {
   for (int32_t i = 0; i < kDevices; i++) n += Card.open[i] ? 1 : 0;
   return n;
 }
+
+/* ---- set-up from a file (emu/setupfile.h), EMUCARD_SETUP ------------------
+**   device <n> on|off              EmuCardSetDevicePresent
+**   event <n> <cmd> [<b2> .. <b7>] EmuCardQueueEvent (byte 0 is 0)
+**   delay <ms>                     EmuCardSetSendDelay
+**   trace <path>                   EmuCardSetTrace */
+namespace {
+
+bool takeSetupLine(char** words, int n) {
+  long long a = 0, b = 0;
+  if (!strcmp(words[0], "device") && n == 3 && emusetup::number(words[1], 0, kDevices - 1, &a)) {
+    if (strcmp(words[2], "on") && strcmp(words[2], "off")) return false;
+    EmuCardSetDevicePresent(static_cast<int32_t>(a), !strcmp(words[2], "on"));
+    return true;
+  }
+  if (!strcmp(words[0], "event") && n >= 3 && n <= 9 &&
+      emusetup::number(words[1], 0, kDevices - 1, &a)) {
+    uint8_t event[8] = {0};
+    for (int i = 2; i < n; i++) {
+      if (!emusetup::number(words[i], 0, 255, &b)) return false;
+      event[i - 1] = static_cast<uint8_t>(b);
+    }
+    EmuCardQueueEvent(static_cast<int32_t>(a), event);
+    return true;
+  }
+  if (!strcmp(words[0], "delay") && n == 2 && emusetup::number(words[1], 0, 10000, &a)) {
+    EmuCardSetSendDelay(static_cast<uint32_t>(a));
+    return true;
+  }
+  if (!strcmp(words[0], "trace") && n == 2) {
+    EmuCardSetTrace(words[1]);
+    return true;
+  }
+  return false;
+}
+
+struct SetupAtLoad {
+  SetupAtLoad() { emusetup::readFile("EMUCARD_SETUP", "emulated card", takeSetupLine); }
+} SetupFromFile;
+
+}  // namespace

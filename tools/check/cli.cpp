@@ -19,6 +19,7 @@
 
 #include "frame/module.h"
 #include "tools/check/check.h"
+#include "tools/version.h"
 
 namespace tvxcheck {
 
@@ -40,6 +41,7 @@ static const char kUsage[] =
     "  --all-sections            check every aircraft section, each with its\n"
     "                            own name as the title\n"
     "  -h, --help                show this text\n"
+    "  --version                 show the version\n"
     "\n"
     "Exit status: 0 clean, 1 problems found, 2 usage error or a file that\n"
     "cannot be opened.\n";
@@ -86,6 +88,7 @@ struct Command {
   std::vector<std::string> operands;
   std::string logFile;
   bool allSections = false;
+  bool version = false;
 };
 
 /* Options and operands; a non-empty usage error ends the command. */
@@ -106,6 +109,9 @@ static std::string parseArguments(const std::vector<std::string>& args, Command*
       c->logFile = args[++i];
     } else if (a == "-h" || a == "--help") {
       *help = true;
+      return "";
+    } else if (a == "--version") {
+      c->version = true;
       return "";
     } else {
       return "unknown option " + a;
@@ -169,6 +175,10 @@ int checkMain(const std::vector<std::string>& args, std::FILE* out, std::FILE* e
   std::string usage = parseArguments(args, &c, &help);
   if (help) {
     std::fputs(kUsage, out);
+    return kExitClean;
+  }
+  if (c.version) {
+    std::fprintf(out, "tarvex-check %s\n", TVX_VERSION);
     return kExitClean;
   }
   if (!usage.empty()) {

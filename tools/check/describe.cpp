@@ -9,27 +9,18 @@
 #include "tools/check/describe.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "catalog/assignment.h"
 #include "config/assign.h"
+#include "joystick/joystick.h"
 
 namespace tvxcheck {
 
 using tvx::ValueDef;
 using tvx::ValueDefTable;
-
-std::string format(const char* fmt, ...) {
-  char buffer[512];
-  va_list args;
-  va_start(args, fmt);
-  std::vsnprintf(buffer, sizeof buffer, fmt, args);
-  va_end(args);
-  return buffer;
-}
 
 std::string upperCase(const std::string& text) {
   std::string out = text;
@@ -155,11 +146,9 @@ static char fieldLetter(int16_t field) {
 
 char eventAxisLetter(const tvx::EventDef& row) { return row.axisCode < 0 ? 'P' : fieldLetter(row.axisField); }
 
-static const char kSlotLetters[] = "XYRZUVP";
-
 char axisActionLetter(int32_t assignment) {
   uint32_t axis = tvx::axisActionAxis(assignment);
-  return axis >= 1 && axis <= 7 ? kSlotLetters[axis - 1] : '?';
+  return axis >= 1 && axis <= 7 ? tvx::kSlotLetters[axis - 1] : '?';
 }
 
 static const char* kValueTypes[] = {"integer", "float", "double"};

@@ -10,15 +10,11 @@
 #include <string>
 
 #include "catalog/catalog.h"
+#include "tools/format.h"
 
 namespace tvxcheck {
 
-/* printf into a std::string. */
-std::string format(const char* fmt, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 1, 2)))
-#endif
-    ;
+using tvxtools::format;
 
 std::string upperCase(const std::string& text);
 
