@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds every target (the
 # POSIX module, both Windows DLLs, the emulated host and card, tests, tools,
-# benchmarks), runs every test, then builds and runs the tests again with
+# benchmarks), runs every test, builds and checks the Windows release
+# archive, then builds and runs the tests again with
 # AddressSanitizer and UndefinedBehaviorSanitizer, and last builds and runs
 # them for i386 (scripts/test-i386.sh).
 set -euo pipefail
@@ -20,6 +21,10 @@ echo "== tests"
 (cd build/main && ctest --output-on-failure -j"$jobs")
 # A skipped test says why in its output; show those reasons in the summary.
 grep -h '^SKIP:' build/main/Testing/Temporary/LastTest.log 2>/dev/null | sort -u || true
+
+echo "== Windows release (scripts/release.sh) and its check"
+scripts/release.sh
+scripts/check-release.sh
 
 echo "== build with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DTARVEX_SANITIZE=ON -DTARVEX_WINDOWS=OFF >/dev/null
