@@ -4,8 +4,8 @@
 #   scripts/check-release.sh [ARCHIVE]   (default dist/tarvex-<version>-windows.zip)
 #
 #  1. the entries, exactly, and each binary's kind (32-bit or 64-bit, DLL
-#     or program) with the version in its version resource and no link
-#     time stamp;
+#     or program) with the version in its version resource, no link time
+#     stamp and only system DLLs imported;
 #  2. SHA256SUMS against the unpacked files;
 #  3. the archive packed again from the unpacked files is the same bytes;
 #  4. the texts end their lines in CR LF, and the sample configuration is
@@ -65,6 +65,11 @@ binary() {
     grep -q "Subsystem.*Windows CUI" <<<"$headers" || fail "$file is not a console program"
   fi
   grep -q "^Time/Date.*1970" <<<"$headers" || fail "$file carries a link time stamp"
+  # Nothing to install beside it: only system DLLs are imported.
+  local others
+  others=$(grep "DLL Name:" <<<"$headers" | awk '{print toupper($3)}' |
+           grep -vxE "KERNEL32.DLL|MSVCRT.DLL|WINMM.DLL" || true)
+  [ -z "$others" ] || fail "$file imports $others"
   python3 - "$file" "$version" <<'EOF' || fail "$file lacks the version $version in its resource"
 import sys
 data = open(sys.argv[1], "rb").read()
@@ -104,6 +109,7 @@ fi
 # ---- 5. the tools under Wine -------------------------------------------------------------
 (
   . tests/wine/wine-start.sh
+  mkdir -p "$root/build/release/wine"
   wine_start "$root/build/release/wine"
   tools=build/release/x86_64/bin
   for tool in tarvex-check tarvex-card; do
