@@ -36,6 +36,8 @@ unzip -Z1 "$archive" >"$work/entries.txt"
 cat >"$work/entries.expected" <<EOF
 $name/32-bit/TARVEX5.DLL
 $name/64-bit/TARVEX5.DLL
+$name/CONFIGURATION.html
+$name/CONFIGURATION.txt
 $name/README.txt
 $name/SHA256SUMS
 $name/TARVEX-CARD.txt
@@ -93,13 +95,14 @@ python3 scripts/mkzip.py "$unpacked" "$work/again.zip"
 cmp -s "$archive" "$work/again.zip" || fail "the archive packed again from its files differs"
 
 # ---- 4. texts -------------------------------------------------------------------------
-for f in README.txt TARVEX-CARD.txt TARVEX-CHECK.txt TARVEX5.cfg; do
+for f in README.txt CONFIGURATION.txt TARVEX-CARD.txt TARVEX-CHECK.txt TARVEX5.cfg; do
   if grep -q $'[^\r]$' "$top/$f" || ! grep -q $'\r$' "$top/$f"; then
     fail "$f has lines without CR LF"
   fi
 done
 grep -q "For Windows users" "$top/README.txt" || fail "README.txt lacks the Windows guide"
 grep -q "Configuration reference" "$top/README.txt" || fail "README.txt lacks the configuration reference"
+cmp -s docs/reference.html "$top/CONFIGURATION.html" || fail "CONFIGURATION.html is not docs/reference.html"
 title="Cessna Skyhawk 172SP"
 if [ -x build/main/bin/tarvex-check ]; then
   build/main/bin/tarvex-check --quiet "$top/TARVEX5.cfg" "$title" >"$work/check-posix.txt" ||

@@ -11,7 +11,10 @@
 #   tarvex-card.exe       the bring-up tool (32-bit, runs on every Windows)
 #   tarvex-check.exe      the configuration check (32-bit)
 #   TARVEX5.cfg           a sample configuration for a first panel
-#   README.txt            the user guide and the configuration reference
+#   README.txt            the user guide, with the configuration reference
+#                         in brief
+#   CONFIGURATION.txt     the full configuration reference (docs/reference.md)
+#   CONFIGURATION.html    the same as a page for a browser (docs/reference.html)
 #   TARVEX-CARD.txt       tarvex-card's guide
 #   TARVEX-CHECK.txt      tarvex-check's guide
 #   SHA256SUMS            the SHA-256 of every other file
@@ -79,11 +82,14 @@ guide = ("Tarvex: EPIC cockpit cards for the flight simulator\n"
                            "What the module does to files"]))
 with open(stage + "/README.txt", "wb") as f:
     f.write(crlf(guide))
-for source, target in [("tools/card/README.md", "TARVEX-CARD.txt"),
+for source, target in [("docs/reference.md", "CONFIGURATION.txt"),
+                       ("tools/card/README.md", "TARVEX-CARD.txt"),
                        ("tools/check/README.md", "TARVEX-CHECK.txt"),
                        ("docs/TARVEX5.cfg", "TARVEX5.cfg")]:
     with open(stage + "/" + target, "wb") as f:
         f.write(crlf(open(source, encoding="utf-8").read()))
+with open("docs/reference.html", "rb") as src, open(stage + "/CONFIGURATION.html", "wb") as f:
+    f.write(src.read())
 EOF
 
 (cd "$stage" && find . -type f ! -name SHA256SUMS | sed 's|^\./||' | LC_ALL=C sort |

@@ -4,7 +4,8 @@
 #
 #   compare-wine.sh SOURCE POSIX_CHECK WINDOWS_CHECK WORK
 #
-# Every line of SOURCE/tests/check/cases.txt (FILE|TITLE|OPTIONS) runs
+# Every line of SOURCE/tests/check/cases.txt (FILE|TITLE|OPTIONS, the
+# title left out when empty) runs
 # through the Linux tarvex-check and, under Wine, through tarvex-check.exe,
 # both in SOURCE with the same relative file name.  Only the line ends are
 # made equal (Windows writes CR LF to a redirected stdout).  Then both
@@ -50,7 +51,11 @@ while IFS='|' read -r file title options; do
   case $file in ''|'#'*) continue ;; esac
   n=$((n + 1))
   # shellcheck disable=SC2086
-  run_both "case$n-$(basename "$file")" $options "$file" "$title"
+  if [ -n "$title" ]; then
+    run_both "case$n-$(basename "$file")" $options "$file" "$title"
+  else
+    run_both "case$n-$(basename "$file")" $options "$file"
+  fi
 done <"$source/tests/check/cases.txt"
 run_both version --version
 run_both usage-none
