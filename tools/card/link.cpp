@@ -94,16 +94,16 @@ void linkClose(CardLink& link) {
 }
 
 int decodeCardEvent(const uint8_t event[8], EventAxis* axis) {
-  for (auto& row : tvx::EpicAxisTable) {
+  for (auto& row : tvx::Epic.axes) {
     for (int32_t& v : row) v = kUntouched;
   }
   tvx::decodeEpicEvent(event);
   for (int j = 0; j < kJoysticks; j++) {
     for (int s = 0; s < tvx::kAxisSlots; s++) {
-      if (tvx::EpicAxisTable[j][s] == kUntouched) continue;
+      if (tvx::Epic.axes[j][s] == kUntouched) continue;
       axis->joystick = j;
       axis->slot = s;
-      axis->value = tvx::EpicAxisTable[j][s];
+      axis->value = tvx::Epic.axes[j][s];
       return 1;
     }
   }
