@@ -77,7 +77,8 @@ def sections(markdown, titles):
 readme = open("README.md", encoding="utf-8").read()
 guide = ("Tarvex: EPIC cockpit cards for the flight simulator\n"
          "====================================================\n\n" +
-         sections(readme, ["For Windows users", "Installing the module in a simulator",
+         sections(readme, ["For Windows users", "A first configuration",
+                           "When something does not work", "Installing the module in a simulator",
                            "Configuration reference", "Reading the log",
                            "What the module does to files"]))
 with open(stage + "/README.txt", "wb") as f:

@@ -1,0 +1,22 @@
+# The five-line configuration of the README's "A first configuration" must
+# be clean: a new user copies it first.
+#   cmake -DCHECK=<tarvex-check> -DREADME=<README.md> -DOUT=<file> -P firstconfig.cmake
+file(READ ${README} text)
+string(FIND "${text}" "## A first configuration" at)
+if(at LESS 0)
+  message(FATAL_ERROR "README.md has no section \"A first configuration\"")
+endif()
+string(SUBSTRING "${text}" ${at} -1 text)
+string(FIND "${text}" "```ini\n" start)
+if(start LESS 0)
+  message(FATAL_ERROR "\"A first configuration\" shows no ini block")
+endif()
+math(EXPR start "${start} + 7")
+string(SUBSTRING "${text}" ${start} -1 text)
+string(FIND "${text}" "```" end)
+string(SUBSTRING "${text}" 0 ${end} config)
+file(WRITE ${OUT} "${config}")
+execute_process(COMMAND ${CHECK} --quiet ${OUT} "Any Aircraft" RESULT_VARIABLE status OUTPUT_VARIABLE report)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the README's first configuration is not clean:\n${report}")
+endif()
