@@ -194,11 +194,16 @@ static void applyHostReadKey(const char* section, HostReadSlot& slot, const char
   observeKey(section, name, value, KeyNote::Applied, nullptr);
 }
 
+const char* hostReadKey(int n, char out[kHostReadKeySize]) {
+  std::snprintf(out, kHostReadKeySize, "KOVREL_READ_%d", n);
+  return out;
+}
+
 void readHostReadKeys(const char* section) {
   char value[kValueSize];
-  char name[24];
+  char name[kHostReadKeySize];
   for (int n = 0; n < kHostReadSlots; n++) {
-    std::snprintf(name, sizeof name, "KOVREL_READ_%d", n);
+    hostReadKey(n, name);
     if (readKey(section, name, value) == 0) continue;
     applyHostReadKey(section, Assign.hostReadSlots[n], name, value);
   }

@@ -15,6 +15,9 @@ struct HostReadSlot {
   uint32_t lastSent;
 };
 inline constexpr int kHostReadSlots = 64;
+/* The key of host-read slot n, KOVREL_READ_n, into out (24 bytes). */
+inline constexpr int kHostReadKeySize = 24;
+const char* hostReadKey(int n, char out[kHostReadKeySize]);
 
 /* What the assignment keys set up.  The joystick marks start as
 ** kJoystickInUse for every joystick an assignment names; the joystick

@@ -86,8 +86,9 @@ std::map<std::string, KeyKind> buildKeyKinds() {
   for (int i = 0; i < tvx::kEventCount && tvx::EventTable[i].name; i++) {
     add(tvx::eventName(tvx::EventTable[i], buf), Family::Axis, i);
   }
+  char key[tvx::kHostReadKeySize];
   for (int n = 0; n < tvx::kHostReadSlots; n++) {
-    add(format("KOVREL_READ_%d", n), Family::HostRead, n);
+    add(tvx::hostReadKey(n, key), Family::HostRead, n);
   }
   for (int i = 0; i < tvx::kButtonActionCount && tvx::ButtonActionTable[i].name; i++) {
     add(tvx::ButtonActionTable[i].name, Family::Button, i);
@@ -905,9 +906,10 @@ void assignments(CheckResult* result) {
     const tvx::ButtonDef& row = tvx::ButtonActionTable[i];
     if (row.assignment > 0) result->buttons.push_back({row.name, buttonText(row)});
   }
+  char key[tvx::kHostReadKeySize];
   for (int n = 0; n < tvx::kHostReadSlots; n++) {
     if (tvx::Assign.hostReadSlots[n].target) {
-      result->hostReads.push_back({format("KOVREL_READ_%d", n), hostReadText(n)});
+      result->hostReads.push_back({tvx::hostReadKey(n, key), hostReadText(n)});
     }
   }
 }

@@ -45,10 +45,11 @@ void outputConflicts(CheckResult* result) {
     s.names.push_back(d.name + (d.byGroups ? "" : " (own key)"));
     s.keyed = s.keyed || !d.byGroups;
   }
+  char key[tvx::kHostReadKeySize];
   for (int n = 0; n < tvx::kHostReadSlots; n++) {
     if (!tvx::Assign.hostReadSlots[n].target) continue;
     OutputSources& s = byNumber[{'P', static_cast<int>(tvx::Assign.hostReadSlots[n].target - 1)}];
-    s.names.push_back(format("KOVREL_READ_%d", n));
+    s.names.push_back(tvx::hostReadKey(n, key));
     s.keyed = true;
   }
   for (const auto& [number, s] : byNumber) {
