@@ -106,7 +106,7 @@ static void applyGroupMask(uint32_t mask) {
 
 void readSets(const char* section, int first) {
   char value[kValueSize];
-  if (readKey(section, "Sets", value) == 0) return;
+  if (readKey(section, kSetsKey, value) == 0) return;
   if (first) Cfg.activeGroups = kFirstSectionGroups;
   uint32_t startMask = Cfg.activeGroups;
   int unknownWords = 0;
@@ -126,10 +126,10 @@ void readSets(const char* section, int first) {
   }
   logWrite("\r\n");
   if (unknownWords) {
-    observeKey(section, "Sets", value, KeyNote::WordsSkipped,
+    observeKey(section, kSetsKey, value, KeyNote::WordsSkipped,
                "words that are not group names were skipped");
   } else {
-    observeKey(section, "Sets", value, KeyNote::Applied, nullptr);
+    observeKey(section, kSetsKey, value, KeyNote::Applied, nullptr);
   }
 }
 

@@ -6,6 +6,9 @@
 
 namespace tvx {
 
+/* The key of the group words. */
+inline constexpr char kSetsKey[] = "Sets";
+
 inline constexpr uint32_t kActiveGroupsReset = 0xA0000001u;
 
 /* Mark the first record for a token; returns its index + 1, or 0.

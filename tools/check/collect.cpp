@@ -93,7 +93,7 @@ std::map<std::string, KeyKind> buildKeyKinds() {
   for (int i = 0; i < tvx::kButtonActionCount && tvx::ButtonActionTable[i].name; i++) {
     add(tvx::ButtonActionTable[i].name, Family::Button, i);
   }
-  add("Sets", Family::Sets, 0);
+  add(tvx::kSetsKey, Family::Sets, 0);
   for (uint32_t id = 1; id < static_cast<uint32_t>(tvx::kTokenCount); id++) {
     const char* name = tvx::tokenName(id);
     if (name && *name) add(name, Family::Variable, static_cast<int>(id));
@@ -552,20 +552,42 @@ size_t boundedDistance(const std::string& a, const std::string& b, size_t limit)
 }
 
 /* Numbered keys out of their range read as near misses of a valid one;
-** saying the range helps more than a guess. */
+** saying the range helps more than a guess.  The names come from the
+** module: its host-read slots and its pseudo events. */
 struct NumberedKey {
-  const char* prefix;
-  const char* range;
+  std::string prefix;   /* the name without its number */
+  std::string range;
 };
-const NumberedKey kNumberedKeys[] = {
-    {"KOVREL_READ_", "the host-read keys are KOVREL_READ_0 to KOVREL_READ_63"},
-    {"KOVREL_WRITE_", "the host-write keys are KOVREL_WRITE_1 to KOVREL_WRITE_64"},
-};
+
+std::string withoutNumber(const std::string& name) {
+  size_t end = name.find_last_not_of("0123456789");
+  return name.substr(0, end + 1);
+}
+
+NumberedKey numberedKey(const char* what, const std::string& first, const std::string& last) {
+  return {withoutNumber(first), std::string("the ") + what + " keys are " + first + " to " + last};
+}
+
+std::vector<NumberedKey> numberedKeys() {
+  char a[tvx::kHostReadKeySize], b[tvx::kHostReadKeySize];
+  std::vector<NumberedKey> out = {
+      numberedKey("host-read", tvx::hostReadKey(0, a), tvx::hostReadKey(tvx::kHostReadSlots - 1, b))};
+  std::string first, last;
+  char buf[24];
+  for (int i = 0; i < tvx::kEventCount && tvx::EventTable[i].name; i++) {
+    if (tvx::EventTable[i].eventId >= 0) continue;
+    last = tvx::eventName(tvx::EventTable[i], buf);
+    if (first.empty()) first = last;
+  }
+  if (!first.empty()) out.push_back(numberedKey("host-write", first, last));
+  return out;
+}
 
 std::string unknownKeyText(const std::string& name) {
   std::string text = "unknown key: the module does not read it";
   std::string wanted = upperCase(name);
-  for (const NumberedKey& k : kNumberedKeys) {
+  static const std::vector<NumberedKey> kNumbered = numberedKeys();
+  for (const NumberedKey& k : kNumbered) {
     if (wanted.rfind(k.prefix, 0) == 0) return text + "; " + k.range;
   }
   size_t best = 3;
