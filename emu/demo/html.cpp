@@ -39,6 +39,7 @@ noscript td, noscript th { padding: 2px 12px 2px 0; text-align: left;
 .display .label { font: 11px "DejaVu Sans Mono", monospace; color: #b8bcc2;
                   margin-top: 5px; overflow-wrap: break-word; }
 .display .label span { color: #6d737a; margin-right: 6px; }
+.display .units { font-size: 10px; color: #7d838a; margin-top: 2px; }
 #lamps { display: flex; flex-wrap: wrap; gap: 8px 14px; }
 .lamp { display: flex; align-items: center; gap: 8px; width: 330px;
         font: 12px "DejaVu Sans Mono", monospace; color: #b8bcc2; }
@@ -173,6 +174,7 @@ const char* const kPageScript = R"(</script>
       var label = tag('div', 'label', fig);
       tag('span', '', label, 'PH' + pad3(d.ph));
       breakable(d.name, label);
+      if (d.units) tag('div', 'units', fig, d.units);
       fig.setAttribute('data-name', d.name);
       fig.setAttribute('data-shown', digitsShown(box));
     });
@@ -349,7 +351,7 @@ std::string jsonArray(const std::vector<T>& items, Write write) {
 
 std::string displayJson(const Display& d) {
   return "{\"ph\":" + std::to_string(d.ph) + ",\"name\":" + jsonString(d.name) +
-         ",\"text\":" + jsonString(d.text) + "}";
+         ",\"text\":" + jsonString(d.text) + ",\"units\":" + jsonString(d.units) + "}";
 }
 
 /* Each change as [cycle, state, lit]. */
@@ -383,11 +385,11 @@ std::string htmlText(const std::string& text) {
 std::string noScriptTables(const Panel& panel) {
   char number[16];
   std::string out = "<noscript>\n<p>The drawings of this page need JavaScript; without it, the "
-                    "card's last state:</p>\n<table>\n<tr><th>PH</th><th>Variable</th><th>Shows</th></tr>\n";
+                    "card's last state:</p>\n<table>\n<tr><th>PH</th><th>Variable</th><th>Shows</th><th>Units</th></tr>\n";
   for (const Display& d : panel.displays) {
     std::snprintf(number, sizeof number, "%03ld", static_cast<long>(d.ph));
     out += std::string("<tr><td>") + number + "</td><td>" + htmlText(d.name) + "</td><td>[" +
-           htmlText(d.text) + "]</td></tr>\n";
+           htmlText(d.text) + "]</td><td>" + htmlText(d.units) + "</td></tr>\n";
   }
   out += "</table>\n<table>\n<tr><th>QP</th><th>Lamp</th><th>State</th></tr>\n";
   for (const Lamp& l : panel.lamps) {

@@ -55,6 +55,7 @@ void addDisplays(const CardState& card, const std::vector<bool>& registered, Pan
     if (row >= 0) {
       d.name = rowName(tvx::ValueDefTableOriginal[row]);
       d.format = tvx::ValueDefTableOriginal[row].format;
+      d.units = tvxhost::valueUnits(tvx::ValueDefTableOriginal[row]);
     } else {
       d.name = ph == kPanelIdPh ? "(panel identification)" : "(host read)";
     }

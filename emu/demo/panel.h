@@ -46,6 +46,7 @@ struct Display {
   int32_t ph = 0;
   std::string name;   /* variable name, or what else drives the number */
   int32_t format = 0; /* of the row; 0 when no row drives it */
+  std::string units;  /* what the digits are in, "" when no row drives it */
   uint8_t bytes[4] = {};
   std::string text;   /* the characters shown */
 };

@@ -4,6 +4,10 @@
 */
 #include "emu/host/display.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
 #include "catalog/catalog.h"
 
 namespace tvxhost {
@@ -106,6 +110,88 @@ bool displayValue(int32_t format, const uint8_t b[4], double& out) {
     out = word;
   }
   return true;
+}
+
+/* ---- units ---------------------------------------------------------------- */
+
+namespace {
+
+/* A number as the tables give it (3.28084, 16384, -2). */
+std::string number(double v) {
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, v == std::floor(v) && std::fabs(v) < 1e17 ? "%.0f" : "%.10g", v);
+  return buffer;
+}
+
+}  // namespace
+
+const NamedConversion kNamedConversions[] = {
+    {3.28084, 0, "metres, shown in feet", 1500},
+    {3.28084, 256, "1/256 metre, shown in feet", 384000},
+    {196.8504, 256, "1/256 metre per second, shown in feet per minute", 700},
+    {360, 65536, "1/65536 of a turn, shown in degrees", 16384},
+    {100, 16384, "16384 is 100 %, shown in percent", 8192},
+};
+
+const NamedConversion* namedConversion(const tvx::ValueDef& r) {
+  for (const NamedConversion& c : kNamedConversions) {
+    if (c.factor == r.factor && c.divisor == r.divisor) return &c;
+  }
+  return nullptr;
+}
+
+
+/* Units that a variable's name states. */
+struct NameUnit {
+  const char* part;
+  bool suffix;
+  const char* unit;
+};
+
+const NameUnit kNameUnits[] = {
+    {"DEGREES_C", false, "degrees Celsius"}, {"_MBAR", false, "millibars"}, {"_MB", true, "millibars"},
+    {"_HG", true, "inches of mercury"},      {"_GPH", false, "gallons per hour"},
+    {"_PPH", false, "pounds per hour"},      {"_PSF", false, "pounds per square foot"},
+    {"_PCT", false, "percent"},              {"_PERCENT", false, "percent"},
+    {"_RPM", true, "rpm"},                   {"_AMPS", false, "amperes"},
+    {"_VOLTAGE", false, "volts"},            {"_LBS", false, "pounds"},
+    {"_GALLONS", false, "gallons"},          {"_LITERS", false, "litres"},
+    {"DEGREES", false, "degrees"},
+};
+
+static std::string nameUnit(const std::string& name) {
+  for (const NameUnit& u : kNameUnits) {
+    size_t at = name.find(u.part);
+    if (at == std::string::npos) continue;
+    if (u.suffix && at + std::strlen(u.part) != name.size()) continue;
+    return u.unit;
+  }
+  return "";
+}
+
+std::string valueUnits(const tvx::ValueDef& r) {
+  if (const NamedConversion* c = namedConversion(r)) return c->units;
+  if (r.var.tokenId == 0) return "a Varnel MCP host word, decoded";
+  switch (r.format) {
+    case 1: return "BCD digits, shown as they are";
+    case 2: return "BCD digits, shown in tenths of a kHz";
+    case 3: return "octal digits, shown as they are";
+    case 6: return r.factor == 0 ? "degrees, shown 1 to 360" : "degrees";
+    case 8: case 9: return "shown in degrees, minutes, seconds";
+    case 10: return "hours and minutes";
+    case 12: return "text";
+    case 13: case 14: return "bits, shown as a 16-bit word";
+    case 19: return "degrees, shown -180 to 180";
+    default: break;
+  }
+  double f = std::fabs(r.factor);
+  std::string unit = nameUnit(rowName(r));
+  std::string scale;
+  if (r.factor != 0 && r.divisor != 0) scale = number(r.divisor) + " in the value shows as " + number(f);
+  else if (r.factor != 0) scale = "shown times " + number(f);
+  else if (r.divisor != 0) scale = number(r.divisor) + " in the value shows as 1";
+  if (unit.empty()) return scale.empty() ? "as the simulator gives it, rounded" : scale;
+  return scale.empty() ? unit + ", rounded" : unit + "; " + scale;
 }
 
 }  // namespace tvxhost

@@ -38,4 +38,18 @@ std::string displayText(int32_t format, const uint8_t bytes[4]);
 /* The number a display shows, for plots; false when its digits are blank. */
 bool displayValue(int32_t format, const uint8_t bytes[4], double& out);
 
+/* A conversion of the value table whose numbers say the simulator's unit
+** ("metres, shown in feet"), with a typical value in that unit. */
+struct NamedConversion {
+  double factor;
+  double divisor;
+  const char* units;
+  double sample;
+};
+const NamedConversion* namedConversion(const tvx::ValueDef& row);
+
+/* What unit a row's value comes in and how a display shows it, in words;
+** from its conversion, its format or its variable's name. */
+std::string valueUnits(const tvx::ValueDef& row);
+
 }  // namespace tvxhost

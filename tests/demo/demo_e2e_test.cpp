@@ -239,6 +239,9 @@ TEST_F(BuiltinFlight, ReportInABrowserShowsWhatTheCardShows) {
         << "PH " << ph << " " << d.at("data-name");
   }
 
+  /* A display says what its digits are in, from the value's conversion. */
+  EXPECT_NE(dom.find("<div class=\"units\">metres, shown in feet</div>"), std::string::npos);
+
   /* The lamps as the parked aircraft has them. */
   std::map<std::string, Attributes> lamps;
   for (const Attributes& l : tagsStarting(dom, "<div class=\"lamp\"")) lamps[l.at("data-name")] = l;

@@ -209,6 +209,7 @@ TEST(DemoReport, PageCarriesThePanelAndThePlotsAsData) {
   disp.ph = 37;
   disp.name = "PLANE_ALTITUDE";
   disp.text = "0400";
+  disp.units = "metres, shown in feet";
   d.panel.displays.push_back(disp);
   tvxdemo::Series s;
   s.ph = 37;
@@ -218,13 +219,15 @@ TEST(DemoReport, PageCarriesThePanelAndThePlotsAsData) {
   std::string page = tvxdemo::reportHtml(d);
   EXPECT_EQ(page.find("</script><b>"), std::string::npos);
   EXPECT_NE(page.find("\"values\":[400,null,410.5]"), std::string::npos);
-  EXPECT_NE(page.find("{\"ph\":37,\"name\":\"PLANE_ALTITUDE\",\"text\":\"0400\"}"),
+  EXPECT_NE(page.find("{\"ph\":37,\"name\":\"PLANE_ALTITUDE\",\"text\":\"0400\","
+                      "\"units\":\"metres, shown in feet\"}"),
             std::string::npos);
   /* Without script the page still shows the card, as plain tables, with
   ** the user's texts escaped. */
   size_t plain = page.find("<noscript>");
   ASSERT_NE(plain, std::string::npos);
-  EXPECT_NE(page.find("<tr><td>037</td><td>PLANE_ALTITUDE</td><td>[0400]</td></tr>", plain),
+  EXPECT_NE(page.find("<tr><td>037</td><td>PLANE_ALTITUDE</td><td>[0400]</td>"
+                      "<td>metres, shown in feet</td></tr>", plain),
             std::string::npos)
       << page.substr(plain, 600);
   EXPECT_LT(plain, page.find("<script"));

@@ -22,6 +22,7 @@
 #include "config/settingkeys.h"
 #include "config/settings.h"
 #include "config/valuedefs.h"
+#include "emu/host/display.h"
 #include "epic/epic.h"
 #include "frame/cycle.h"
 #include "frame/module.h"
@@ -232,29 +233,6 @@ const FormatText* formatText(int number) {
 
 /* ---- units ------------------------------------------------------------------ */
 
-/* Conversions whose factor says what unit the simulator's value is in. */
-struct NamedConversion {
-  double factor;
-  double divisor;
-  const char* units;
-  double sample;
-};
-
-const NamedConversion kNamedConversions[] = {
-    {3.28084, 0, "metres, shown in feet", 1500},
-    {3.28084, 256, "1/256 metre, shown in feet", 384000},
-    {196.8504, 256, "1/256 metre per second, shown in feet per minute", 700},
-    {360, 65536, "1/65536 of a turn, shown in degrees", 16384},
-    {100, 16384, "16384 is 100 %, shown in percent", 8192},
-};
-
-const NamedConversion* namedConversion(const ValueDef& r) {
-  for (const NamedConversion& c : kNamedConversions) {
-    if (c.factor == r.factor && c.divisor == r.divisor) return &c;
-  }
-  return nullptr;
-}
-
 /* A value for the example of a definition without a named conversion. */
 double formatSample(int format) {
   switch (format) {
@@ -271,58 +249,6 @@ double formatSample(int format) {
   }
 }
 
-/* Units that a variable's name states. */
-struct NameUnit {
-  const char* part;
-  bool suffix;
-  const char* unit;
-};
-
-const NameUnit kNameUnits[] = {
-    {"DEGREES_C", false, "degrees Celsius"}, {"_MBAR", false, "millibars"}, {"_MB", true, "millibars"},
-    {"_HG", true, "inches of mercury"},      {"_GPH", false, "gallons per hour"},
-    {"_PPH", false, "pounds per hour"},      {"_PSF", false, "pounds per square foot"},
-    {"_PCT", false, "percent"},              {"_PERCENT", false, "percent"},
-    {"_RPM", true, "rpm"},                   {"_AMPS", false, "amperes"},
-    {"_VOLTAGE", false, "volts"},            {"_LBS", false, "pounds"},
-    {"_GALLONS", false, "gallons"},          {"_LITERS", false, "litres"},
-    {"DEGREES", false, "degrees"},
-};
-
-std::string nameUnit(const std::string& name) {
-  for (const NameUnit& u : kNameUnits) {
-    size_t at = name.find(u.part);
-    if (at == std::string::npos) continue;
-    if (u.suffix && at + std::strlen(u.part) != name.size()) continue;
-    return u.unit;
-  }
-  return "";
-}
-
-std::string unitsText(const ValueDef& r) {
-  if (const NamedConversion* c = namedConversion(r)) return c->units;
-  if (r.var.tokenId == 0) return "a Varnel MCP host word, decoded";
-  switch (r.format) {
-    case 1: return "BCD digits, shown as they are";
-    case 2: return "BCD digits, shown in tenths of a kHz";
-    case 3: return "octal digits, shown as they are";
-    case 6: return r.factor == 0 ? "degrees, shown 1 to 360" : "degrees";
-    case 8: case 9: return "shown in degrees, minutes, seconds";
-    case 10: return "hours and minutes";
-    case 12: return "text";
-    case 13: case 14: return "bits, shown as a 16-bit word";
-    case 19: return "degrees, shown -180 to 180";
-    default: break;
-  }
-  double f = std::fabs(r.factor);
-  std::string unit = nameUnit(rowName(r));
-  std::string scale;
-  if (r.factor != 0 && r.divisor != 0) scale = format("%s in the value shows as %s", number(r.divisor).c_str(), number(f).c_str());
-  else if (r.factor != 0) scale = format("shown times %s", number(f).c_str());
-  else if (r.divisor != 0) scale = format("%s in the value shows as 1", number(r.divisor).c_str());
-  if (unit.empty()) return scale.empty() ? "as the simulator gives it, rounded" : scale;
-  return scale.empty() ? unit + ", rounded" : unit + "; " + scale;
-}
 
 /* What the states of a QP value are. */
 std::string statesText(const ValueDef& r) {
@@ -466,7 +392,7 @@ std::vector<std::vector<Input>> samplesFor(int row) {
     default: break;
   }
   if (host) return {same({Input::Host, 0, 5})};
-  if (const NamedConversion* c = namedConversion(r)) return {same({Input::Double, c->sample})};
+  if (const tvxhost::NamedConversion* c = tvxhost::namedConversion(r)) return {same({Input::Double, c->sample})};
   if (r.factor != 0 && r.divisor != 0) return {same({Input::Double, r.divisor / 2})};
   if (r.factor != 0) return {same({Input::Double, 1.5})};
   if (r.divisor != 0) return {same({Input::Double, r.divisor * 10})};
@@ -536,7 +462,7 @@ void addValues(Reference& ref) {
     for (int j = i + 1; isContinuation(j); j++) parts.push_back(rowName(tvx::ValueDefTableOriginal[j]));
     v.parts = joined(parts, " + ");
     v.conversion = conversionText(r);
-    v.units = r.kind == tvx::kKindQp ? statesText(r) : unitsText(r);
+    v.units = r.kind == tvx::kKindQp ? statesText(r) : tvxhost::valueUnits(r);
     v.gate = gateText(r);
     if (r.var.tokenId != 0) v.needs = needsOf(i, parts);
     if (v.kind != "internal") v.examples = examplesFor(i, v.computed);
