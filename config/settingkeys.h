@@ -54,6 +54,25 @@ struct SettingKey {
 inline constexpr int32_t kAnyBelow = INT32_MIN;
 inline constexpr int32_t kAnyAbove = INT32_MAX;
 
+/* The rows of kSettingKeys, for code that needs one row in particular (the
+** load-time values below).  ORDER: the rows of kSettingKeys. */
+enum SettingRow : uint8_t {
+  kRowEpic,
+  kRowAxisReads,
+  kRowLog,
+  kRowLogVmcp,
+  kRowVmcp,
+  kRowLogButtons,
+  kRowPanelId,
+  kRowMaxScanFrequency,
+  kRowLocInterceptZone,
+  kRowGsInterceptZone,
+  kRowNavInterceptRadial,
+  kRowNavInterceptCourse,
+  kSettingRows
+};
+
+/* ORDER SettingRow */
 inline constexpr SettingKey kSettingKeys[] = {
     {"EPIC", SettingKind::Choice, &Cfg.epic, nullptr, {-1, 0}, false, false,
      {{"ALL", -1}, {nullptr, 0}}, 0, 4, "not 0 to 4: all devices",
@@ -94,37 +113,23 @@ inline constexpr SettingKey kSettingKeys[] = {
      false, {}, 0, 0, nullptr, KeyNote::Applied, {{kAnyBelow, kAnyAbove, "OBI1_COURSE_OK"}}},
 };
 
-/* The load-time value of a setting, so that each variable's definition
-** takes it from its row.  Rows are found by key name: comparing the
-** addresses of two variables is not a constant expression everywhere (an
-** instrumented build refuses it). */
-constexpr bool sameKeyName(const char* a, const char* b) {
-  while (*a && *a == *b) {
-    a++;
-    b++;
-  }
-  return *a == *b;
-}
-/* Never defined: a name that no row has makes the constant initialisation
-** that asks for it fail to compile. */
-int32_t noSuchSettingKey();
+static_assert(sizeof(kSettingKeys) / sizeof(kSettingKeys[0]) == kSettingRows,
+              "one SettingRow per row of kSettingKeys");
 
-constexpr int32_t settingDefault(const char* key) {
-  for (const SettingKey& k : kSettingKeys) {
-    if (sameKeyName(k.name, key)) return static_cast<int32_t>(k.defaults[0]);
-  }
-  return noSuchSettingKey();
+/* The load-time value of a setting, so that each variable's definition
+** takes it from its row.  Rows are named by SettingRow rather than by the
+** address of their variable: comparing the addresses of two variables is
+** not a constant expression everywhere (an instrumented build refuses it).
+** A test checks that each SettingRow's row writes the variable that takes
+** its default. */
+constexpr int32_t settingDefault(SettingRow row) {
+  return static_cast<int32_t>(kSettingKeys[row].defaults[0]);
 }
+constexpr double zoneDefault(SettingRow row, int half) { return kSettingKeys[row].defaults[half]; }
+
 /* The mode lives in the frame's run state, which starts with the key's
 ** default. */
-static_assert(settingDefault("VMCP") == RunState{}.vmcpMode, "VMCP starts at its default");
-
-constexpr double zoneDefault(const char* key, int half) {
-  for (const SettingKey& k : kSettingKeys) {
-    if (sameKeyName(k.name, key)) return k.defaults[half];
-  }
-  return noSuchSettingKey();
-}
+static_assert(settingDefault(kRowVmcp) == RunState{}.vmcpMode, "VMCP starts at its default");
 
 /* What value v of a setting means (text may hold "%d"). */
 constexpr const char* settingMeaning(const SettingKey& k, int32_t v) {

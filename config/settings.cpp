@@ -33,19 +33,19 @@ namespace tvx {
 /* Each setting starts from the default of its row (settingkeys.h), the
 ** groups from the set that a read starts with. */
 static constexpr Settings kSettingsAtLoad = {
-    .epic = settingDefault("EPIC"),
-    .axisReads = settingDefault("AxisReads"),
-    .log = settingDefault("Log"),
-    .logVmcp = settingDefault("LogVMCP"),
-    .logButtons = settingDefault("LogButtons"),
-    .panelId = settingDefault("PanelId"),
-    .maxScanFrequency = settingDefault("MaxScanFrequency"),
-    .locInterceptZone = {zoneDefault("LocInterceptZone", 0), zoneDefault("LocInterceptZone", 1)},
-    .gsInterceptZone = {zoneDefault("GsInterceptZone", 0), zoneDefault("GsInterceptZone", 1)},
-    .navInterceptRadial = {zoneDefault("NavInterceptRadial", 0),
-                           zoneDefault("NavInterceptRadial", 1)},
-    .navInterceptCourse = {zoneDefault("NavInterceptCourse", 0),
-                           zoneDefault("NavInterceptCourse", 1)},
+    .epic = settingDefault(kRowEpic),
+    .axisReads = settingDefault(kRowAxisReads),
+    .log = settingDefault(kRowLog),
+    .logVmcp = settingDefault(kRowLogVmcp),
+    .logButtons = settingDefault(kRowLogButtons),
+    .panelId = settingDefault(kRowPanelId),
+    .maxScanFrequency = settingDefault(kRowMaxScanFrequency),
+    .locInterceptZone = {zoneDefault(kRowLocInterceptZone, 0), zoneDefault(kRowLocInterceptZone, 1)},
+    .gsInterceptZone = {zoneDefault(kRowGsInterceptZone, 0), zoneDefault(kRowGsInterceptZone, 1)},
+    .navInterceptRadial = {zoneDefault(kRowNavInterceptRadial, 0),
+                           zoneDefault(kRowNavInterceptRadial, 1)},
+    .navInterceptCourse = {zoneDefault(kRowNavInterceptCourse, 0),
+                           zoneDefault(kRowNavInterceptCourse, 1)},
     .activeGroups = kActiveGroupsReset,
 };
 constinit Settings Cfg = kSettingsAtLoad;

@@ -12,9 +12,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "config/settingkeys.h"
 #include "config/settings.h"
 #include "config/valuedefs.h"
 #include "frame/module.h"
@@ -195,6 +197,52 @@ TEST(ScalarKeys, EchoOrder) {
                         "CFG: LogVMCP=1", "CFG: VMCP=1", "CFG: LogButtons=1",
                         "CFG: PanelId=3", "CFG: MaxScanFrequency=4",
                         "CFG: GsInterceptZone=2", "CFG: NavInterceptCourse=9"}));
+}
+
+/* The load-time values are taken from the rows by SettingRow: each row
+** must be the one that writes the variable named after it, and the
+** variable must start with that row's default. */
+TEST(ScalarKeys, EachSettingRowWritesItsVariable) {
+  struct Case {
+    tvx::SettingRow row;
+    int32_t* number;
+    double* pair;
+  };
+  const Case cases[] = {
+      {tvx::kRowEpic, &tvx::Cfg.epic, nullptr},
+      {tvx::kRowAxisReads, &tvx::Cfg.axisReads, nullptr},
+      {tvx::kRowLog, &tvx::Cfg.log, nullptr},
+      {tvx::kRowLogVmcp, &tvx::Cfg.logVmcp, nullptr},
+      {tvx::kRowVmcp, &tvx::Frame.vmcpMode, nullptr},
+      {tvx::kRowLogButtons, &tvx::Cfg.logButtons, nullptr},
+      {tvx::kRowPanelId, &tvx::Cfg.panelId, nullptr},
+      {tvx::kRowMaxScanFrequency, &tvx::Cfg.maxScanFrequency, nullptr},
+      {tvx::kRowLocInterceptZone, nullptr, tvx::Cfg.locInterceptZone},
+      {tvx::kRowGsInterceptZone, nullptr, tvx::Cfg.gsInterceptZone},
+      {tvx::kRowNavInterceptRadial, nullptr, tvx::Cfg.navInterceptRadial},
+      {tvx::kRowNavInterceptCourse, nullptr, tvx::Cfg.navInterceptCourse},
+  };
+  ASSERT_EQ(std::size(cases), static_cast<size_t>(tvx::kSettingRows));
+  for (const Case& c : cases) {
+    const tvx::SettingKey& k = tvx::kSettingKeys[c.row];
+    SCOPED_TRACE(k.name);
+    EXPECT_EQ(k.number, c.number);
+    EXPECT_EQ(k.pair, c.pair);
+  }
+  for (const Case& c : cases) {
+    if (c.number) *c.number = 12345;
+    if (c.pair) c.pair[0] = c.pair[1] = 12345.0;
+  }
+  tvx::resetModuleState();
+  for (const Case& c : cases) {
+    const tvx::SettingKey& k = tvx::kSettingKeys[c.row];
+    SCOPED_TRACE(k.name);
+    if (c.number) EXPECT_EQ(*c.number, static_cast<int32_t>(k.defaults[0]));
+    if (c.pair) {
+      EXPECT_EQ(c.pair[0], k.defaults[0]);
+      EXPECT_EQ(c.pair[1], k.defaults[1]);
+    }
+  }
 }
 
 /* EPIC and LogVMCP carry over into the next read; everything else starts
