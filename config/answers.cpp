@@ -98,18 +98,51 @@ struct Answer {
 };
 static_assert(kValueSize - 1 <= 0xFF, "a value's length fits its byte");
 
+/* A mark of each key name the platform handed over while reading the
+** section, wanted or not, in its first section or a later one.  Most of
+** the module's questions are about keys the section does not hold; a name
+** without a mark is answered "not there" without looking it up, which
+** would cost a hash and a comparison of the whole name every time.  The
+** mark takes the length and three letters (without regard to case), so it
+** is the same for every spelling the platform would match.  A name with a
+** mark may still be absent: it is looked up as before. */
+constexpr uint32_t kMarks = 1u << 16;          /* a power of two */
+
+uint32_t nameMark(const char* name, uint32_t length) {
+  uint32_t m = length;
+  m = m * 31 + static_cast<uint8_t>(upper(name[0]));
+  m = m * 31 + static_cast<uint8_t>(upper(name[length / 2]));
+  m = m * 31 + static_cast<uint8_t>(upper(name[length - 1]));
+  return m & (kMarks - 1);
+}
+
 struct SectionAnswers {
   bool held;
   bool complete;
   char section[kValueSize];
   uint32_t poolUsed;
+  uint64_t marks[kMarks / 64];
   Answer answer[kMaxNames];
   char pool[kValuePoolSize];
 };
 
 SectionAnswers Read;
 
+/* The answer of a name the section does not hold. */
+constexpr Answer kNotHeld = {0, 0, kNotInSection, 0};
+
+void markName(const char* name, uint32_t length) {
+  uint32_t m = nameMark(name, length);
+  Read.marks[m / 64] |= uint64_t{1} << (m % 64);
+}
+
+bool isMarked(const char* name, uint32_t length) {
+  uint32_t m = nameMark(name, length);
+  return (Read.marks[m / 64] >> (m % 64)) & 1;
+}
+
 int32_t slotOfForPlatform(void* /*context*/, const char* name, uint32_t length) {
+  if (length > 0) markName(name, length);
   return slotOfName(name, length);
 }
 
@@ -141,14 +174,23 @@ void clearAnswers() {
   Read.complete = false;
   Read.section[0] = 0;
   Read.poolUsed = 0;
+  memset(Read.marks, 0, sizeof Read.marks);
   memset(Read.answer, 0, sizeof Read.answer);
 }
 
 /* The answer of key when the section read is section and key is a learned
-** name; null otherwise. */
+** name, or a name that no key of the section has; null otherwise.  The
+** platform hands over every key of the section whose name is no longer
+** than the longest learned one, so a name of that length without a mark is
+** not in the section: profileString would say so too.  (This holds for the
+** names the module asks, all of them printable ASCII without blanks around
+** them.) */
 const Answer* answerFor(const char* section, const char* key) {
   if (!Read.held || strcmp(section, Read.section) != 0) return nullptr;
-  int32_t slot = slotOfName(key, static_cast<uint32_t>(strlen(key)));
+  uint32_t length = static_cast<uint32_t>(strlen(key));
+  if (length == 0 || length > Names.longest) return nullptr;
+  if (!isMarked(key, length)) return &kNotHeld;
+  int32_t slot = slotOfName(key, length);
   return slot < 0 ? nullptr : &Read.answer[slot];
 }
 
