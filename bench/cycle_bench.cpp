@@ -23,7 +23,7 @@
 ** The test host's own panel refresh looks each variable up in a map, which
 ** costs far more than a simulator's table look-up and would hide the
 ** driver's cost.  So after start every benchmark installs its own refresh
-** in slot 40 of the panel function table: a flat array indexed by token id
+** in the refresh slot of the panel function table: a flat array indexed by token id
 ** copied into the block.  The host has no card (its fake records every call
 ** in containers, which would be measured too), so queued messages end in
 ** flushOutput.
@@ -39,6 +39,7 @@
 #include "config/valuedefs.h"
 #include "frame/module.h"
 #include "host/host.h"
+#include "host/layout.h"
 #include "tests/testkit.h"
 
 namespace {
@@ -62,7 +63,7 @@ void installFlatRefresh(tvxtest::TestHost& host) {
   for (const auto& [token, bytes] : host.sim) {
     if (token < kFlatTokens) std::memcpy(FlatValues[token], bytes.data(), 8);
   }
-  host.panel[40] = reinterpret_cast<void*>(&flatRefresh);
+  host.panel[tvx::kPanelSlotRefresh] = reinterpret_cast<void*>(&flatRefresh);
 }
 
 void startWithEverything(tvxtest::TestHost& host) {

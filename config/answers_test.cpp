@@ -10,10 +10,13 @@
 */
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "catalog/catalog.h"
+#include "config/answers.h"
 #include "config/cfgtest.h"
 #include "platform/os.h"
 #include "tests/testkit.h"
@@ -166,6 +169,50 @@ TEST(SectionReading, KeepsTheLongestValueOfEveryKey) {
   EXPECT_EQ(Calls.strings, 0);
   EXPECT_EQ(atOnce.log.find("could not be read at once"), std::string::npos);
   EXPECT_EQ(atOnce.log, byKey.log);
+}
+
+/* Questions about names that were never learned.  One the section does not
+** hold is answered "not there" from memory, as the platform would answer
+** it; one the section holds must go to the platform (answered 0), even
+** though no reader wanted it when the section was read. */
+TEST(SectionReading, NamesNotLearnedAreAnsweredOnlyWhenAbsent) {
+  const std::string path = ::testing::TempDir() + "answers_unlearned.cfg";
+  FILE* f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fputs("[All]\r\nLog=1\r\nExtra=5\r\n[Other]\r\nElse=1\r\n[All]\r\nLater=2\r\n", f);
+  fclose(f);
+  tvx::osInstall(nullptr);
+  tvx::answersResetState();
+  tvx::answersLearnBegin();
+  tvx::answersLearnName("Log");
+  tvx::answersLearnName("AxisReads");
+  tvx::answersLearnEnd();
+  ASSERT_EQ(tvx::answersRead("All", path.c_str()), 1);
+
+  const struct {
+    const char* key;
+    int answered;        /* answersLookup: 1 from memory, 0 ask the platform */
+    const char* value;
+    int held;            /* answersHasKey */
+  } cases[] = {
+      {"Log", 1, "1", 1},      {"LOG", 1, "1", 1},        {"AxisReads", 1, "", 0},
+      {"Extra", 0, "", -1},    {"EXTRA", 0, "", -1},      {"Later", 0, "", -1},
+      {"Elsewhere", 1, "", 0}, {"Else", 1, "", 0},        {"Extrb", 1, "", 0},
+      {"LongerThanAnyLearned", 0, "", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    char value[256] = "unset";
+    uint32_t length = 99;
+    EXPECT_EQ(tvx::answersLookup("All", c.key, value, sizeof value, &length), c.answered);
+    if (c.answered) {
+      EXPECT_STREQ(value, c.value);
+      EXPECT_EQ(length, strlen(c.value));
+    }
+    EXPECT_EQ(tvx::answersHasKey("All", c.key), c.held);
+  }
+  tvx::answersResetState();
+  remove(path.c_str());
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "frame/cycle.h"
 #include "frame/module.h"
 #include "host/host.h"
+#include "host/layout.h"
 #include "output/compute.h"
 #include "tests/testkit.h"
 
@@ -629,9 +630,9 @@ void TVX_PANELCALL recordingRefresh(void* block) {
 }
 
 void recordRefreshes(tvxtest::TestHost& host) {
-  if (host.panel[40] != reinterpret_cast<void*>(&recordingRefresh)) {
-    HostRefresh = reinterpret_cast<PanelFn>(host.panel[40]);
-    host.panel[40] = reinterpret_cast<void*>(&recordingRefresh);
+  if (host.panel[tvx::kPanelSlotRefresh] != reinterpret_cast<void*>(&recordingRefresh)) {
+    HostRefresh = reinterpret_cast<PanelFn>(host.panel[tvx::kPanelSlotRefresh]);
+    host.panel[tvx::kPanelSlotRefresh] = reinterpret_cast<void*>(&recordingRefresh);
   }
   Refreshed.clear();
 }

@@ -10,6 +10,7 @@
 
 #include "catalog/catalog.h"
 #include "host/host.h"
+#include "host/layout.h"
 #include "platform/os.h"
 #include "tests/testkit.h"
 
@@ -173,8 +174,8 @@ TEST(HostData, PanelEntriesAreCalledWhenPresent) {
   std::memcpy(&value, var.value, 8);
   EXPECT_EQ(value, 1234.5);
 
-  h.panel[38] = nullptr;
-  h.panel[40] = nullptr;
+  h.panel[tvx::kPanelSlotRegister] = nullptr;
+  h.panel[tvx::kPanelSlotRefresh] = nullptr;
   tvx::VarBlock other = {74, 0, 0, {1, 2, 3, 4, 5, 6, 7, 8}};
   tvx::panelRegister(&other);
   tvx::panelRefresh(&other);
