@@ -109,7 +109,6 @@ enum Read : uint8_t {
   kReadVariable,        /* through the panel function table */
   kReadSubstituted,     /* the same, then its substitute host word instead */
   kReadComputed,        /* ComputeValue with the record's format, when triggered */
-  kReadComputedOther,   /* ComputeValue with the host-word-only format */
   kReadHostWord,        /* the panel's host word, decoded */
 };
 
@@ -153,12 +152,7 @@ void planHead(int i) {
   h.simRead = computed ? uint8_t{kReadComputed} : variableRead(r);
   h.hasHostWord = hasHostWord(r);
   /* A matched host word is only decoded, whatever the record's format. */
-  int32_t hostFormat = r.hostMatch != 0 ? kFormatHostWordOnly : r.format;
-  if (!isComputedFormat(hostFormat)) {
-    h.hostRead = kReadHostWord;
-  } else {
-    h.hostRead = hostFormat == r.format ? kReadComputed : kReadComputedOther;
-  }
+  h.hostRead = r.hostMatch == 0 && isComputedFormat(r.format) ? kReadComputed : kReadHostWord;
   uint32_t row = static_cast<uint32_t>(i * sizeof(ValueDef));
   uint32_t mark = kInvolved;
   if (h.end == i + 1 && h.simRead == kReadVariable) mark = 0;
@@ -260,9 +254,6 @@ template <bool kResend>
       }
       break;
     }
-    case kReadComputedOther:
-      ComputeValue(i, kFormatHostWordOnly);
-      break;
     case kReadHostWord:
       decodeHostWord(r);
       break;
