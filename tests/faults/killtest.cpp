@@ -170,6 +170,15 @@ struct KillRun {
   long wholeUs = 0;
 };
 
+/* At least kLeastKills kills, and as many more as it takes for
+** kLeastIntermediate of them to meet the deletions under way: the delays
+** are drawn from the length of one whole run, and on a busy machine that
+** length varies from run to run, so a fixed number of kills may meet too
+** few. */
+constexpr int kLeastKills = 300;
+constexpr int kLeastIntermediate = 75;
+constexpr int kMostKills = 3000;
+
 KillRun killAtRandom() {
   KillRun run;
   const Plan plan = largeConfiguration();
@@ -211,7 +220,9 @@ KillRun killAtRandom() {
 
   std::mt19937 random(20240611);
   std::uniform_int_distribution<long> delay(0, run.wholeUs);
-  for (run.kills = 0; run.kills < 300; run.kills++) {
+  for (run.kills = 0;
+       run.kills < kMostKills && (run.kills < kLeastKills || run.intermediate < kLeastIntermediate);
+       run.kills++) {
     if (!runChild(h, delay(random))) {
       run.setupProblem = "no child process";
       return run;
@@ -243,7 +254,8 @@ TEST(KillDuringKeyDeletion, FileIsAlwaysOneOfTheStatesWhole) {
   EXPECT_EQ(run.broken, std::vector<std::string>{});
   /* The kills must have met the deletions under way, not only before or
   ** after them. */
-  EXPECT_GT(run.intermediate, run.kills / 4) << "one whole run takes " << run.wholeUs << " us";
+  EXPECT_GE(run.intermediate, kLeastIntermediate)
+      << run.kills << " kills; one whole run takes " << run.wholeUs << " us";
   EXPECT_LE(run.mostStrays, 1) << "temporary files beside the configuration after " << run.kills
                                << " kills: killed rewrites pile them up";
 }
