@@ -8,13 +8,13 @@
 ** (profileDeleteKeys).  Both promise exactly what the key-by-key methods
 ** would do, and this target holds them to it on any file:
 **
-**   - for each section of the file (the first six), the first one in
-**     lower case, "All" and " All", the pass wanting the key names of the
-**     file (the first 48, each in three letter cases) and some of the
-**     module's own names: it reads a section whose name has no blanks
-**     around it and declines one that has; a name it hands over for the
-**     section gets profileString's answer, and a name it does not gets
-**     profileString's "not there";
+**   - for one section, chosen by the input among those of the file (the
+**     first six), the first one in lower case, "All" and " All", the pass
+**     wanting the key names of the file (the first 48, each in three
+**     letter cases) and some of the module's own names: it reads a section
+**     whose name has no blanks around it and declines one that has; a name
+**     it hands over for the section gets profileString's answer, and a
+**     name it does not gets profileString's "not there";
 **   - a name it saw in the section or in a later section of that name is
 **     what profileDeleteKey finds and deletes (on a copy of the file), and
 **     no other name is (asked for one letter case of each name, or for
@@ -23,26 +23,29 @@
 **     and names of no key among them) leaves the same bytes, and reports
 **     the same keys deleted, as one profileDeleteKey per name in order.
 **
+** One section per input, not all of them: the questions of a section cost
+** a pass over the file each, the sections of one file mostly reach the
+** same code, and the fuzzer reaches the others by changing byte 1.
+**
 ** Input: four bytes, then the file.
 **   byte 0  the value buffer of the questions: % 4 = 0 or 1: 255 (the
 **           module's), 2: 256 (the largest), 3: 1 + byte / 4 (values cut)
-**   byte 1  bits 0-6: the section of the several-key deletion, among those
-**           checked; bit 7: deletions asked in every letter case of a name
+**   byte 1  bits 0-6: the section checked, among those above; bit 7:
+**           deletions asked in every letter case of a name
 **   byte 2  how many names it takes: 1 + byte % 64
 **   byte 3  the seed of their choice
 **
-** The files lie in the fuzz host's scratch folder (in memory where the
-** system has /dev/shm).
+** The files are kept in memory (memfiles.h): the reader's own code runs
+** as over any file, without a system call per question.
 */
-#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzzhost.h"
+#include "fuzz/memfiles.h"
 #include "fuzz/targets.h"
 #include "platform/os.h"
 
@@ -132,29 +135,12 @@ std::vector<std::string> sectionsIn(const std::string& bytes) {
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  fuzzCheck(fd >= 0, "the reader's files can be written");
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    fuzzCheck(n > 0, "the reader's files can be written");
-    done += static_cast<size_t>(n);
-  }
-  close(fd);
+  memFilesWrite(path, bytes);
   /* A file changed behind the reader's back is a new file to it. */
   tvx::osResetState();
 }
 
-std::string readFile(const std::string& path) {
-  std::string bytes;
-  int fd = open(path.c_str(), O_RDONLY);
-  fuzzCheck(fd >= 0, "the reader's files can be read");
-  char chunk[8192];
-  ssize_t n;
-  while ((n = read(fd, chunk, sizeof chunk)) > 0) bytes.append(chunk, static_cast<size_t>(n));
-  close(fd);
-  return bytes;
-}
+std::string readFile(const std::string& path) { return memFilesRead(path); }
 
 std::string shown(const std::string& bytes) {
   std::string out;
@@ -331,11 +317,12 @@ void checkSeveralDeletions(const tvx::OsMethods& m, const std::string& bytes,
 
 void readerInit() {
   fuzzHostInit("reader");
-  std::string scratch = fuzzHostScratch();
-  FilePath = scratch + "/reader.cfg";
-  CopyPath = scratch + "/copy.cfg";
-  AtOncePath = scratch + "/at-once.cfg";
-  OneByOnePath = scratch + "/one-by-one.cfg";
+  std::string folder = std::string(fuzzHostScratch()) + "/in-memory";
+  memFilesInstall(folder);
+  FilePath = folder + "/reader.cfg";
+  CopyPath = folder + "/copy.cfg";
+  AtOncePath = folder + "/at-once.cfg";
+  OneByOnePath = folder + "/one-by-one.cfg";
 }
 
 void readerRun(const uint8_t* data, size_t size) {
@@ -356,11 +343,9 @@ void readerRun(const uint8_t* data, size_t size) {
   std::vector<std::string> names = namesIn(bytes);
   std::vector<std::string> sections = sectionsIn(bytes);
   bool everyCase = (data[1] & 0x80) != 0;
-  for (const std::string& section : sections) {
-    checkSection(m, bytes, section, names, valueSize, everyCase);
-  }
-  checkSeveralDeletions(m, bytes, sections[(data[1] & 0x7F) % sections.size()], names,
-                        1 + data[2] % 64, data[3]);
+  const std::string& section = sections[(data[1] & 0x7F) % sections.size()];
+  checkSection(m, bytes, section, names, valueSize, everyCase);
+  checkSeveralDeletions(m, bytes, section, names, 1 + data[2] % 64, data[3]);
 }
 
 }  // namespace tvxfuzz

@@ -97,7 +97,7 @@ struct Source {
 uint32_t readAt(int fd, uint64_t offset, uint8_t* out, uint32_t size) {
   uint32_t got = 0;
   while (got < size) {
-    ssize_t n = pread(fd, out + got, size - got, static_cast<off_t>(offset + got));
+    ssize_t n = osFileCalls().pread(fd, out + got, size - got, static_cast<off_t>(offset + got));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<uint32_t>(n);
@@ -337,7 +337,7 @@ bool openFile(OpenFile& f, const char* path) {
   return true;
 }
 
-void closeFile(OpenFile& f) { close(f.source.fd); }
+void closeFile(OpenFile& f) { osFileCalls().close(f.source.fd); }
 
 /* ---- where the last section looked up begins --------------------------- */
 
@@ -425,7 +425,7 @@ void listPutText(ListOut& l, Source& s, Span span) {
 
 bool writeAll(int fd, const uint8_t* data, uint32_t size) {
   while (size > 0) {
-    ssize_t n = write(fd, data, size);
+    ssize_t n = osFileCalls().write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     data += n;
@@ -481,12 +481,12 @@ bool linkTarget(const char* path, const struct stat& status, char* target, size_
   memcpy(target, path, length + 1);
   for (int hop = 0; hop <= kMostLinks; hop++) {
     struct stat st;
-    if (lstat(target, &st) != 0) return false;
+    if (osFileCalls().lstat(target, &st) != 0) return false;
     if (!S_ISLNK(st.st_mode)) {
       return S_ISREG(st.st_mode) && st.st_dev == status.st_dev && st.st_ino == status.st_ino;
     }
     char link[kPathSize];
-    ssize_t n = readlink(target, link, sizeof link);
+    ssize_t n = osFileCalls().readlink(target, link, sizeof link);
     if (n <= 0 || static_cast<size_t>(n) >= sizeof link) return false;
     /* A relative link names a file in the link's own folder. */
     size_t keep = link[0] == '/' ? 0 : static_cast<size_t>(baseOf(target) - target);
@@ -502,10 +502,11 @@ bool linkTarget(const char* path, const struct stat& status, char* target, size_
 void syncFolder(const char* path) {
   char folder[kPathSize];
   if (!folderOf(path, folder, sizeof folder)) return;
-  int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const PosixFileCalls& sys = osFileCalls();
+  int fd = sys.open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) return;
-  (void)fsync(fd);
-  close(fd);
+  (void)sys.fsync(fd);
+  sys.close(fd);
 }
 
 /* The temporary file of a rewrite lies beside the file, as
@@ -547,18 +548,19 @@ void removeStaleTemporaries(const char* path) {
   char folder[kPathSize];
   if (!folderOf(path, folder, sizeof folder)) return;
   const char* base = baseOf(path);
-  DIR* dir = opendir(folder);
+  const PosixFileCalls& sys = osFileCalls();
+  DIR* dir = sys.opendir(folder);
   if (!dir) return;
-  int dirFd = dirfd(dir);
-  while (struct dirent* e = readdir(dir)) {
+  int dirFd = sys.dirfd(dir);
+  while (struct dirent* e = sys.readdir(dir)) {
     struct stat st;
     if (!isTemporaryOf(e->d_name, base) ||
-        fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+        sys.fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
       continue;
     }
-    unlinkat(dirFd, e->d_name, 0);
+    sys.unlinkat(dirFd, e->d_name, 0);
   }
-  closedir(dir);
+  sys.closedir(dir);
 }
 
 /* Write the file without the cut byte ranges (in file order, apart) into a
@@ -573,12 +575,13 @@ bool rewriteWithoutAll(OpenFile& f, const char* path, const Span* cuts, int cutC
   removeStaleTemporaries(target);
   char temp[kPathSize];
   if (!temporaryName(target, temp, sizeof temp)) return false;
-  int fd = mkostemp(temp, O_CLOEXEC);
+  const PosixFileCalls& sys = osFileCalls();
+  int fd = sys.mkostemp(temp, O_CLOEXEC);
   if (fd < 0) return false;
   /* The new file takes the place of the old one: same permissions and, where
   ** allowed, the same owner. */
-  (void)fchmod(fd, f.status.st_mode & 07777);
-  (void)!fchown(fd, f.status.st_uid, f.status.st_gid);
+  (void)sys.fchmod(fd, f.status.st_mode & 07777);
+  (void)sys.fchown(fd, f.status.st_uid, f.status.st_gid);
   uint64_t size = static_cast<uint64_t>(f.status.st_size);
   uint64_t from = 0;
   bool ok = true;
@@ -586,13 +589,13 @@ bool rewriteWithoutAll(OpenFile& f, const char* path, const Span* cuts, int cutC
     ok = copyRange(f.source.fd, from, cuts[i].offset, fd);
     from = cuts[i].offset + cuts[i].length;
   }
-  ok = ok && copyRange(f.source.fd, from, size, fd) && fsync(fd) == 0;
-  if (close(fd) != 0) ok = false;
-  if (ok && rename(temp, target) == 0) {
+  ok = ok && copyRange(f.source.fd, from, size, fd) && sys.fsync(fd) == 0;
+  if (sys.close(fd) != 0) ok = false;
+  if (ok && sys.rename(temp, target) == 0) {
     syncFolder(target);
     return true;
   }
-  unlink(temp);
+  sys.unlink(temp);
   return false;
 }
 

@@ -14,6 +14,8 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -86,6 +88,48 @@ static void posixLibraryFree(OsLibrary lib) {
   if (lib) dlclose(lib);
 }
 
+/* ---- the file-system calls ---------------------------------------------- */
+
+/* open and fcntl take a variable argument list, which a table entry cannot
+** name; these pass theirs on. */
+static int systemOpen(const char* path, int flags, mode_t mode) { return open(path, flags, mode); }
+static int systemFcntl(int fd, int command, int argument) { return fcntl(fd, command, argument); }
+
+static const PosixFileCalls SystemFileCalls = {
+    .stat = stat,
+    .lstat = lstat,
+    .open = systemOpen,
+    .fcntl = systemFcntl,
+    .fstat = fstat,
+    .pread = pread,
+    .write = write,
+    .fsync = fsync,
+    .close = close,
+    .fchmod = fchmod,
+    .fchown = fchown,
+    .readlink = readlink,
+    .mkostemp = mkostemp,
+    .rename = rename,
+    .unlink = unlink,
+    .opendir = opendir,
+    .dirfd = dirfd,
+    .readdir = readdir,
+    .closedir = closedir,
+    .fstatat = fstatat,
+    .unlinkat = unlinkat,
+};
+
+/* Set only by osInstallFileCalls(); null means the system's own. */
+static const PosixFileCalls* InstalledFileCalls = nullptr;
+
+const PosixFileCalls& osFileCalls() {
+  return InstalledFileCalls ? *InstalledFileCalls : SystemFileCalls;
+}
+
+const PosixFileCalls& osSystemFileCalls() { return SystemFileCalls; }
+
+void osInstallFileCalls(const PosixFileCalls* calls) { InstalledFileCalls = calls; }
+
 /* ---- files by name ----------------------------------------------------- */
 
 /* A pipe opened for reading blocks until a writer comes, one opened for
@@ -97,8 +141,9 @@ static void posixLibraryFree(OsLibrary lib) {
 ** link, so none is made at the far end of a link that leads nowhere. */
 int osOpenRegular(const char* path, int flags, struct stat* status) {
   if (!path || !path[0]) return -1;
+  const PosixFileCalls& sys = osFileCalls();
   struct stat st;
-  if (stat(path, &st) == 0) {
+  if (sys.stat(path, &st) == 0) {
     if (!S_ISREG(st.st_mode)) return -1;
   } else if (errno != ENOENT || !(flags & O_CREAT)) {
     return -1;
@@ -107,13 +152,13 @@ int osOpenRegular(const char* path, int flags, struct stat* status) {
   }
   int fd;
   do {
-    fd = open(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    fd = sys.open(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
-  int mode = fcntl(fd, F_GETFL);
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || mode < 0 ||
-      fcntl(fd, F_SETFL, mode & ~O_NONBLOCK) != 0) {
-    close(fd);
+  int mode = sys.fcntl(fd, F_GETFL, 0);
+  if (sys.fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || mode < 0 ||
+      sys.fcntl(fd, F_SETFL, mode & ~O_NONBLOCK) != 0) {
+    sys.close(fd);
     return -1;
   }
   if (status) *status = st;
@@ -122,7 +167,7 @@ int osOpenRegular(const char* path, int flags, struct stat* status) {
 
 static uint32_t posixFileKind(const char* path) {
   struct stat st;
-  if (!path || !path[0] || stat(path, &st) != 0) return kFileMissing;
+  if (!path || !path[0] || osFileCalls().stat(path, &st) != 0) return kFileMissing;
   return S_ISREG(st.st_mode) ? kFileRegular : kFileOther;
 }
 
@@ -140,7 +185,7 @@ static int posixFileWrite(OsFile file, const void* data, uint32_t size) {
   if (fd < 0) return 0;
   const uint8_t* p = static_cast<const uint8_t*>(data);
   while (size > 0) {
-    ssize_t n = write(fd, p, size);
+    ssize_t n = osFileCalls().write(fd, p, size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return 0;
     p += n;
@@ -151,7 +196,7 @@ static int posixFileWrite(OsFile file, const void* data, uint32_t size) {
 
 static void posixFileClose(OsFile file) {
   int fd = osDescriptorOfFile(file);
-  if (fd >= 0) close(fd);
+  if (fd >= 0) osFileCalls().close(fd);
 }
 
 OsFile osFileFromDescriptor(int fd) {

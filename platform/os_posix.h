@@ -2,13 +2,53 @@
 ** os_posix.h: helpers of the POSIX platform layer that its tests reach.
 */
 #pragma once
+#include <dirent.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <cstdint>
 
 #include "platform/os.h"
 
 namespace tvx {
+
+/* The file-system calls of the POSIX layer (os_posix.cpp and the reader,
+** ini_posix.cpp), reached through one table as the module reaches the
+** layer through OsMethods.  Each entry takes the arguments of the call it
+** is named for and answers as it does, errno included; open always takes
+** its mode.  Whoever must run the layer over files of its own installs a
+** table with osInstallFileCalls() (the fuzz host keeps the reader's files
+** in memory, without a system call per question); nullptr puts the
+** system's calls back.  A table of one's own may hand what it does not
+** keep itself to osSystemFileCalls(). */
+struct PosixFileCalls {
+  int (*stat)(const char* path, struct stat* out);
+  int (*lstat)(const char* path, struct stat* out);
+  int (*open)(const char* path, int flags, mode_t mode);
+  int (*fcntl)(int fd, int command, int argument);
+  int (*fstat)(int fd, struct stat* out);
+  ssize_t (*pread)(int fd, void* out, size_t size, off_t offset);
+  ssize_t (*write)(int fd, const void* data, size_t size);
+  int (*fsync)(int fd);
+  int (*close)(int fd);
+  int (*fchmod)(int fd, mode_t mode);
+  int (*fchown)(int fd, uid_t owner, gid_t group);
+  ssize_t (*readlink)(const char* path, char* out, size_t size);
+  int (*mkostemp)(char* pattern, int flags);
+  int (*rename)(const char* from, const char* to);
+  int (*unlink)(const char* path);
+  DIR* (*opendir)(const char* path);
+  int (*dirfd)(DIR* dir);
+  struct dirent* (*readdir)(DIR* dir);
+  int (*closedir)(DIR* dir);
+  int (*fstatat)(int folder, const char* name, struct stat* out, int flags);
+  int (*unlinkat)(int folder, const char* name, int flags);
+};
+
+/* The calls in force, and the system's own. */
+const PosixFileCalls& osFileCalls();
+const PosixFileCalls& osSystemFileCalls();
+void osInstallFileCalls(const PosixFileCalls* calls);
 
 /* The log file handle is the descriptor plus one, so that descriptor 0 is
 ** a file and nullptr is none. */
