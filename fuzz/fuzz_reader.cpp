@@ -346,6 +346,7 @@ void readerRun(const uint8_t* data, size_t size) {
   const std::string& section = sections[(data[1] & 0x7F) % sections.size()];
   checkSection(m, bytes, section, names, valueSize, everyCase);
   checkSeveralDeletions(m, bytes, section, names, 1 + data[2] % 64, data[3]);
+  fuzzCheck(memFilesOpen() == 0, "the reader closes every file it opens");
 }
 
 }  // namespace tvxfuzz

@@ -345,4 +345,6 @@ std::string memFilesRead(const std::string& path) {
   return it->second->bytes;
 }
 
+size_t memFilesOpen() { return Open.size(); }
+
 }  // namespace tvxfuzz

@@ -17,6 +17,7 @@
 ** files to remove) and holds no links.
 */
 #pragma once
+#include <cstddef>
 #include <string>
 
 namespace tvxfuzz {
@@ -35,5 +36,9 @@ void memFilesWrite(const std::string& path, const std::string& bytes);
 
 /* A file of the folder, whole; fuzzCheck fails when it is not there. */
 std::string memFilesRead(const std::string& path);
+
+/* Descriptors of the folder's files now open (the reader closes every
+** file it opens). */
+size_t memFilesOpen();
 
 }  // namespace tvxfuzz
