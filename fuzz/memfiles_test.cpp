@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -27,15 +26,11 @@
 #include "fuzz/memfiles.h"
 #include "platform/os.h"
 #include "platform/os_posix.h"
+#include "tests/textkit.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string diskBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 void diskWrite(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -77,7 +72,7 @@ TEST_F(MemoryFiles, ReaderAnswersAndDeletesAsOnDisk) {
   const tvx::OsMethods& m = tvx::osPlatform();
   std::vector<std::pair<std::string, std::string>> files;
   for (const auto& e : fs::directory_iterator(fs::path(TVX_FUZZ_DIR) / "corpus" / "fuzz_reader")) {
-    std::string bytes = diskBytes(e.path().string());
+    std::string bytes = tvxtest::readAll(e.path().string());
     files.emplace_back(e.path().filename().string(), bytes.size() > 4 ? bytes.substr(4) : "");
   }
   std::sort(files.begin(), files.end());
@@ -116,7 +111,8 @@ TEST_F(MemoryFiles, ReaderAnswersAndDeletesAsOnDisk) {
         ASSERT_EQ(m.profileDeleteKey(section.c_str(), key.c_str(), diskPath.c_str()),
                   m.profileDeleteKey(section.c_str(), key.c_str(), memPath.c_str()))
             << section << " / " << key;
-        ASSERT_EQ(diskBytes(diskPath), tvxfuzz::memFilesRead(memPath)) << section << " / " << key;
+        ASSERT_EQ(tvxtest::readAll(diskPath), tvxfuzz::memFilesRead(memPath))
+            << section << " / " << key;
       }
     }
   }
