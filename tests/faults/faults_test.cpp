@@ -13,6 +13,7 @@
 ** the platform layer fail for the files a test names.
 */
 #include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -593,6 +594,29 @@ TEST(ClockWrap, StampsCountOnAcrossTheWrap) {
     EXPECT_GT(stamped, 0);
     seen = lines.size();
   }
+}
+
+/* ---- the fault kit itself ---------------------------------------------------- */
+
+/* The stand-ins for the C library's calls pass them on whole: a byte
+** written past 4 GB in a file they made is read back from its place.  On a
+** 32-bit build with 64-bit file offsets, a stand-in that called the 32-bit
+** entries would cut the offset and read another byte. */
+TEST(FaultKit, CallsPassOnWithWholeOffsets) {
+  TestHost h;
+  std::string name = h.dir + "/sparse.XXXXXX";
+  int fd = mkostemp(name.data(), O_CLOEXEC);
+  ASSERT_GE(fd, 0) << strerror(errno);
+  const off_t far = (static_cast<off_t>(1) << 32) + 5;
+  const bool written = pwrite(fd, "x", 1, far) == 1;
+  const int writeError = errno;
+  char got = 0;
+  const bool read = written && pread(fd, &got, 1, far) == 1;
+  close(fd);
+  unlink(name.c_str());
+  ASSERT_TRUE(written) << strerror(writeError);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(got, 'x');
 }
 
 }  // namespace

@@ -55,6 +55,19 @@ const char* nameOf(Call call) {
 ** itself (readlink, vector growth) are never spoilt or counted. */
 bool busy = false;
 
+/* A 32-bit build with 64-bit file offsets declares pread and mkostemp under
+** their 64-bit names, so the definitions below stand for pread64 and
+** mkostemp64 there; they must pass on to those entries, or the C library
+** would get offsets cut to 32 bits and files opened without large-file
+** support. */
+#ifdef __USE_FILE_OFFSET64
+constexpr const char kPreadEntry[] = "pread64";
+constexpr const char kMkostempEntry[] = "mkostemp64";
+#else
+constexpr const char kPreadEntry[] = "pread";
+constexpr const char kMkostempEntry[] = "mkostemp";
+#endif
+
 template <typename Fn>
 Fn next(const char* name) {
   return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
@@ -158,7 +171,7 @@ ssize_t write(int fd, const void* data, size_t size) {
 }
 
 ssize_t pread(int fd, void* out, size_t size, off_t offset) {
-  static auto real = tvxfault::next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+  static auto real = tvxfault::next<ssize_t (*)(int, void*, size_t, off_t)>(tvxfault::kPreadEntry);
   const tvxfault::Fault* f = tvxfault::decideForDescriptor(Call::Pread, fd, static_cast<uint32_t>(size));
   if (!f) return real(fd, out, size, offset);
   if (f->action == Action::Hang) tvxfault::hang();
@@ -188,7 +201,7 @@ int close(int fd) {
 }
 
 int mkostemp(char* name, int flags) {
-  static auto real = tvxfault::next<int (*)(char*, int)>("mkostemp");
+  static auto real = tvxfault::next<int (*)(char*, int)>(tvxfault::kMkostempEntry);
   const tvxfault::Fault* f = tvxfault::decideForPath(Call::Mkostemp, name);
   if (!f) return real(name, flags);
   if (f->action == Action::Hang) tvxfault::hang();
