@@ -611,11 +611,11 @@ TEST(FaultKit, CallsPassOnWithWholeOffsets) {
   const bool written = pwrite(fd, "x", 1, far) == 1;
   const int writeError = errno;
   char got = 0;
-  const bool read = written && pread(fd, &got, 1, far) == 1;
+  const bool readBack = written && pread(fd, &got, 1, far) == 1;
   close(fd);
   unlink(name.c_str());
   ASSERT_TRUE(written) << strerror(writeError);
-  ASSERT_TRUE(read);
+  ASSERT_TRUE(readBack);
   EXPECT_EQ(got, 'x');
 }
 
