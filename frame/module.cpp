@@ -70,10 +70,13 @@ void install() {
   }
 }
 
-/* The one-time steps of the first initialisation: paths and the log. */
+/* The one-time steps of the first initialisation: paths and the log.  The
+** platform gives the module's name as a full path; should it ever not, no
+** file is named, as a relative one would name another file once the host
+** changes its folder (and, on Windows, one in the Windows folder). */
 static void createFiles() {
   char name[256];
-  if (os().moduleFileName(name, sizeof name)) buildPaths(name);
+  if (os().moduleFileName(name, sizeof name) && isFullPath(name)) buildPaths(name);
   if (!logCreate(Frame.logPath)) Cfg.log = 0;
 }
 

@@ -351,11 +351,17 @@ uint32_t longModuleName(char* out, uint32_t size) {
   return static_cast<uint32_t>(name.size());
 }
 uint32_t unreadableModuleName(char*, uint32_t) { return 0; }
+uint32_t relativeModuleName(char* out, uint32_t size) {
+  const char name[] = "TARVEX5.so";
+  if (sizeof name > size) return 0;
+  std::memcpy(out, name, sizeof name);
+  return sizeof name - 1;
+}
 tvx::OsFile noFile(const char*) { return nullptr; }
 
 /* No paths: no log and no configuration, yet the module runs. */
 TEST(Paths, NoModuleNameMeansNoFiles) {
-  for (auto moduleName : {longModuleName, unreadableModuleName}) {
+  for (auto moduleName : {longModuleName, unreadableModuleName, relativeModuleName}) {
     TestHost h;
     h.cardPresent = false;
     h.writeConfig("[Default]\r\nLog=1\r\nPanelId=4\r\n");

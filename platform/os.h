@@ -51,6 +51,20 @@ inline constexpr uint32_t kJoyErrBadDevice = 2;    /* MMSYSERR_BADDEVICEID */
 #define TVX_PATH_SEPARATOR '/'
 #endif
 
+/* Whether a path names its file wherever the process stands: on Windows a
+** drive and a backslash or a UNC name, elsewhere a leading "/".  A name
+** without a folder means the Windows folder to the private-profile
+** functions, so the module hands them only full paths. */
+inline bool isFullPath(const char* path) {
+#ifdef _WIN32
+  if (path[0] == '\\' && path[1] == '\\') return true;
+  bool drive = (path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z');
+  return drive && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+#else
+  return path[0] == '/';
+#endif
+}
+
 using OsFile = void*;      /* nullptr = no file */
 using OsLibrary = void*;   /* nullptr = no library */
 

@@ -197,6 +197,14 @@ TEST(OsFileHandles, DescriptorZeroIsAFile) {
   EXPECT_EQ(tvx::osDescriptorOfFile(nullptr), -1);
 }
 
+TEST(OsPaths, OnlyARootedNameIsFull) {
+  EXPECT_TRUE(tvx::isFullPath("/opt/fs/TARVEX5.so"));
+  EXPECT_TRUE(tvx::isFullPath("/"));
+  for (const char* relative : {"", "TARVEX5.so", "./TARVEX5.so", "run/TARVEX5.so", "C:\\FS\\TARVEX5.DLL"}) {
+    EXPECT_FALSE(tvx::isFullPath(relative)) << relative;
+  }
+}
+
 /* The test program is the module here: its own file, as a whole path. */
 TEST(OsModule, OwnFileName) {
   const tvx::OsMethods& m = tvx::osPlatform();

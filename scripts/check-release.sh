@@ -102,7 +102,28 @@ for f in README.txt CONFIGURATION.txt TARVEX-CARD.txt TARVEX-CHECK.txt TARVEX5.c
 done
 grep -q "For Windows users" "$top/README.txt" || fail "README.txt lacks the Windows guide"
 grep -q "Configuration reference" "$top/README.txt" || fail "README.txt lacks the configuration reference"
-cmp -s docs/reference.html "$top/CONFIGURATION.html" || fail "CONFIGURATION.html is not docs/reference.html"
+# The texts speak to a cockpit builder: nothing about building, testing or
+# Linux, and no file of the repository named (scripts/usertext.py).
+python3 - "$top" <<'EOF' || fail "the texts for users are not what the repository's texts give"
+import sys
+
+sys.path.insert(0, "scripts")
+from usertext import DEVELOPER_WORDS, for_users
+
+top = sys.argv[1]
+bad = 0
+if open(top + "/CONFIGURATION.html", encoding="utf-8").read() != \
+        for_users(open("docs/reference.html", encoding="utf-8").read()):
+    print("FAIL: CONFIGURATION.html is not docs/reference.html for users")
+    bad += 1
+for name in ("README.txt", "TARVEX-CARD.txt", "TARVEX-CHECK.txt", "CONFIGURATION.txt", "CONFIGURATION.html"):
+    for number, line in enumerate(open(top + "/" + name, encoding="utf-8"), 1):
+        found = DEVELOPER_WORDS.search(line)
+        if found:
+            print("FAIL: %s:%d speaks to developers (%s): %s" % (name, number, found.group(0), line.strip()[:120]))
+            bad += 1
+sys.exit(1 if bad else 0)
+EOF
 title="Cessna Skyhawk 172SP"
 if [ -x build/main/bin/tarvex-check ]; then
   build/main/bin/tarvex-check --quiet "$top/TARVEX5.cfg" "$title" >"$work/check-posix.txt" ||

@@ -55,31 +55,21 @@ $strip64 -o "$stage/64-bit/TARVEX5.DLL" build/release/x86_64/bin/TARVEX5.DLL
 $strip32 -o "$stage/tarvex-check.exe" build/release/i686/bin/tarvex-check.exe
 $strip32 -o "$stage/tarvex-card.exe" build/release/i686/bin/tarvex-card.exe
 
-# The texts, with the line ends Notepad shows.  The user guide is taken
+# The texts, with the line ends Notepad shows and without what speaks to
+# the repository's reader (scripts/usertext.py).  The user guide is taken
 # from the README by its section titles, so that it is written once.
 python3 - "$stage" <<'EOF'
-import re
 import sys
 
+sys.path.insert(0, "scripts")
+from usertext import crlf, for_users, sections
+
 stage = sys.argv[1]
-
-def crlf(text):
-    return text.replace("\r\n", "\n").replace("\n", "\r\n").encode("utf-8")
-
-def sections(markdown, titles):
-    parts = re.split(r"(?m)^(?=## )", markdown)
-    found = {p.splitlines()[0][3:].strip(): p for p in parts if p.startswith("## ")}
-    missing = [t for t in titles if t not in found]
-    if missing:
-        sys.exit("release: README.md has no section " + ", ".join(missing))
-    return "".join(found[t].rstrip("\n") + "\n\n" for t in titles)
-
-readme = open("README.md", encoding="utf-8").read()
+readme = for_users(open("README.md", encoding="utf-8").read())
 guide = ("Tarvex: EPIC cockpit cards for the flight simulator\n"
          "====================================================\n\n" +
          sections(readme, ["For Windows users", "A first configuration",
-                           "When something does not work", "Installing the module in a simulator",
-                           "Configuration reference", "Reading the log",
+                           "When something does not work", "Configuration reference", "Reading the log",
                            "What the module does to files"]))
 with open(stage + "/README.txt", "wb") as f:
     f.write(crlf(guide))
@@ -88,9 +78,9 @@ for source, target in [("docs/reference.md", "CONFIGURATION.txt"),
                        ("tools/check/README.md", "TARVEX-CHECK.txt"),
                        ("docs/TARVEX5.cfg", "TARVEX5.cfg")]:
     with open(stage + "/" + target, "wb") as f:
-        f.write(crlf(open(source, encoding="utf-8").read()))
-with open("docs/reference.html", "rb") as src, open(stage + "/CONFIGURATION.html", "wb") as f:
-    f.write(src.read())
+        f.write(crlf(for_users(open(source, encoding="utf-8").read())))
+with open("docs/reference.html", encoding="utf-8") as src, open(stage + "/CONFIGURATION.html", "wb") as f:
+    f.write(for_users(src.read()).encode("utf-8"))
 EOF
 
 (cd "$stage" && find . -type f ! -name SHA256SUMS | sed 's|^\./||' | LC_ALL=C sort |

@@ -4,7 +4,12 @@
 #   check_wine_same_as_posix  tarvex-check.exe reports as the Linux build
 #                             does on every case of tests/check/cases.txt;
 #   card_tool_wine            tarvex-card.exe against the emulated card
-#                             (tools/card/card_test.sh).
+#                             (tools/card/card_test.sh);
+#   check_typed_names_wine    tarvex-check.exe run in the configuration's
+#                             folder with the name typed bare, with .\, in
+#                             full, with blanks, under a non-ASCII folder,
+#                             and names that are no file
+#                             (tests/check/typed-names.py).
 # Without the x86_64 cross compiler both report themselves skipped.
 if(NOT TARVEX_WINDOWS)
   message(STATUS "Tool tests under Wine not registered: TARVEX_WINDOWS is OFF")
@@ -18,14 +23,18 @@ if(TVX_MINGW_x86_64_CXX)
     COMMAND sh ${CMAKE_SOURCE_DIR}/tests/check/compare-wine.sh ${CMAKE_SOURCE_DIR}
       ${CMAKE_BINARY_DIR}/bin/tarvex-check ${tvx_win64_bin}/tarvex-check.exe
       ${CMAKE_BINARY_DIR}/check-wine)
+  add_test(NAME check_typed_names_wine
+    COMMAND sh ${CMAKE_SOURCE_DIR}/tests/check/typed-names-wine.sh ${CMAKE_SOURCE_DIR}
+      ${CMAKE_BINARY_DIR}/bin/tarvex-check ${tvx_win64_bin}/tarvex-check.exe
+      ${CMAKE_BINARY_DIR}/check-typed-names-wine)
   add_test(NAME card_tool_wine
     COMMAND sh ${CMAKE_SOURCE_DIR}/tools/card/card_test.sh windows ${tvx_win64_bin}
       ${CMAKE_BINARY_DIR}/card-test/windows)
 else()
-  foreach(name check_wine_same_as_posix card_tool_wine)
+  foreach(name check_wine_same_as_posix check_typed_names_wine card_tool_wine)
     add_test(NAME ${name} COMMAND sh -c
       "echo 'SKIP: x86_64-w64-mingw32-g++ not found: no Windows tools to run'; exit 77")
   endforeach()
 endif()
-set_tests_properties(check_wine_same_as_posix card_tool_wine PROPERTIES
+set_tests_properties(check_wine_same_as_posix check_typed_names_wine card_tool_wine PROPERTIES
   SKIP_RETURN_CODE 77 TIMEOUT 600)

@@ -114,11 +114,12 @@ struct CheckResult {
   int problems = 0;                      /* warnings, ignored keys, conflicts */
 };
 
-/* Read path for title as the module would and collect the findings.
-** Returns 0 and fills result, or -1 with a message in error when the
-** file cannot be used at all. */
-int collectCheck(const std::string& path, const std::string& title, CheckResult* result,
-                 std::string* error);
+/* Read path (a full path) for title as the module would and collect the
+** findings; the report and the messages name the file as shown, the name
+** the user typed.  Returns 0 and fills result, or -1 with a message in
+** error when the file cannot be used at all. */
+int collectCheck(const std::string& path, const std::string& shown, const std::string& title,
+                 CheckResult* result, std::string* error);
 
 /* The aircraft sections of a file, in file order, each name once (the
 ** reader knows only the first section of a name). */

@@ -13,12 +13,15 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #ifndef _WIN32
 #include <unistd.h>
 #endif
 
 #include "frame/module.h"
 #include "tools/check/check.h"
+#include "tools/paths.h"
 #include "tools/version.h"
 
 namespace tvxcheck {
@@ -130,21 +133,52 @@ static std::string parseArguments(const std::vector<std::string>& args, Command*
   return "";
 }
 
-static bool readWhole(const std::string& path, std::string* text) {
+/* Only a regular file: a pipe of the name would never end, and a folder
+** reads as nothing.  False with the reason in *why. */
+static bool readWhole(const std::string& path, std::string* text, std::string* why) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    *why = std::strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *why = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  if (!in) {
+    *why = std::strerror(errno);
+    return false;
+  }
   std::ostringstream all;
   all << in.rdbuf();
   *text = all.str();
   return true;
 }
 
+/* A file the user named, made full before anything reads it. */
+struct Named {
+  std::string typed;
+  std::string full;
+};
+
+/* Every name is made full first: on Windows a name without a folder would
+** otherwise be looked up in the Windows folder by the profile functions. */
+static bool makeFull(const char* what, const std::string& typed, Named* named, std::FILE* err) {
+  std::string why;
+  named->typed = typed;
+  if (tvxtools::fullPath(typed, &named->full, &why)) return true;
+  std::fprintf(err, "tarvex-check: cannot open the %s \"%s\": %s\n", what, printable(typed).c_str(),
+               why.c_str());
+  return false;
+}
+
 /* One check and its report; -1 when the file cannot be used. */
-static int checkOne(const std::string& config, const std::string& title, const ReportOptions& options,
+static int checkOne(const Named& config, const std::string& title, const ReportOptions& options,
                     std::FILE* out, std::FILE* err) {
   CheckResult result;
   std::string error;
-  if (collectCheck(config, title, &result, &error) != 0) {
+  if (collectCheck(config.full, config.typed, title, &result, &error) != 0) {
     std::fprintf(err, "tarvex-check: %s\n", printable(error).c_str());
     return -1;
   }
@@ -152,9 +186,8 @@ static int checkOne(const std::string& config, const std::string& title, const R
   return result.problems;
 }
 
-static int checkAllSections(const Command& c, std::FILE* out, std::FILE* err) {
-  const std::string& config = c.operands[0];
-  std::vector<std::string> titles = aircraftSectionNames(config);
+static int checkAllSections(const Command& c, const Named& config, std::FILE* out, std::FILE* err) {
+  std::vector<std::string> titles = aircraftSectionNames(config.full);
   /* Without aircraft sections every aircraft gets [All] and [Default]. */
   if (titles.empty()) titles.push_back("");
   int unclean = 0;
@@ -186,13 +219,18 @@ int checkMain(const std::vector<std::string>& args, std::FILE* out, std::FILE* e
     return kExitUsage;
   }
   c.options.colour = wantColour(out);
-  if (c.allSections) return checkAllSections(c, out, err);
+  Named config;
+  if (!makeFull("configuration file", c.operands[0], &config, err)) return kExitUsage;
+  if (c.allSections) return checkAllSections(c, config, out, err);
   std::string title;
   if (!c.logFile.empty()) {
     std::string log;
-    if (!readWhole(c.logFile, &log)) {
-      std::fprintf(err, "tarvex-check: cannot open the log file \"%s\": %s\n", c.logFile.c_str(),
-                   std::strerror(errno));
+    Named logFile;
+    if (!makeFull("log file", c.logFile, &logFile, err)) return kExitUsage;
+    std::string why;
+    if (!readWhole(logFile.full, &log, &why)) {
+      std::fprintf(err, "tarvex-check: cannot open the log file \"%s\": %s\n", printable(c.logFile).c_str(),
+                   why.c_str());
       return kExitUsage;
     }
     if (!titleFromLog(log, &title)) {
@@ -205,7 +243,7 @@ int checkMain(const std::vector<std::string>& args, std::FILE* out, std::FILE* e
   } else {
     title = c.operands[1];
   }
-  int problems = checkOne(c.operands[0], title, c.options, out, err);
+  int problems = checkOne(config, title, c.options, out, err);
   if (problems < 0) return kExitUsage;
   return problems ? kExitIgnored : kExitClean;
 }

@@ -948,9 +948,16 @@ int countProblems(const std::vector<SectionReport>& sections, const CheckResult&
 
 /* The file must be a readable file of its own: a missing file would read
 ** as an empty configuration, which explains nothing, and a pipe of the
-** name would never answer.  Its first bytes tell what kind of file it is. */
-bool usableFile(const std::string& path, std::string* head, std::string* error) {
-  const std::string named = format("cannot open the configuration file \"%s\"", path.c_str());
+** name would never answer.  Its first bytes tell what kind of file it is.
+** path is full; shown is the name the user typed. */
+bool usableFile(const std::string& path, const std::string& shown, std::string* head, std::string* error) {
+  const std::string named = format("cannot open the configuration file \"%s\"", shown.c_str());
+  /* The module could not name a longer one: judged before anything is opened. */
+  if (path.size() >= sizeof tvx::Frame.configPath) {
+    *error = named + format(": its full path is longer than the module's %d characters",
+                            static_cast<int>(sizeof tvx::Frame.configPath) - 1);
+    return false;
+  }
   struct stat st;
   if (stat(path.c_str(), &st) != 0) {
     *error = named + ": " + std::strerror(errno);
@@ -973,11 +980,6 @@ bool usableFile(const std::string& path, std::string* head, std::string* error) 
   size_t n = std::fread(buffer, 1, sizeof buffer, f);
   std::fclose(f);
   head->assign(buffer, n);
-  if (path.size() >= sizeof tvx::Frame.configPath) {
-    *error = format("the path of the configuration file is longer than the module's %d characters: \"%s\"",
-                    static_cast<int>(sizeof tvx::Frame.configPath) - 1, path.c_str());
-    return false;
-  }
   return true;
 }
 
@@ -997,11 +999,11 @@ std::vector<std::string> aircraftSectionNames(const std::string& path) {
   return out;
 }
 
-int collectCheck(const std::string& path, const std::string& title, CheckResult* result,
-                 std::string* error) {
+int collectCheck(const std::string& path, const std::string& shown, const std::string& title,
+                 CheckResult* result, std::string* error) {
   std::string head;
-  if (!usableFile(path, &head, error)) return -1;
-  result->configPath = path;
+  if (!usableFile(path, shown, &head, error)) return -1;
+  result->configPath = shown;
   result->fileKind = fileKindOf(head);
   /* The check reads bytes; in UTF-16 it would see no section at all and
   ** explain nothing true.  An empty file has nothing to explain. */
