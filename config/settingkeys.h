@@ -102,7 +102,7 @@ inline constexpr SettingKey kSettingKeys[] = {
      false, {}, 0, 0, nullptr, KeyNote::Applied,
      {{kAnyBelow, 1, "every value is read in every cycle: the read periods have no effect"},
       {2, kAnyAbove,
-       "each value is read at its read period, or every %d cycles where that is sooner"}}},
+       "each value is read at its own read period, or every %d cycles where that is sooner"}}},
     {"LocInterceptZone", SettingKind::Zone, nullptr, Cfg.locInterceptZone, {100.0, 250.0}, true,
      false, {}, 0, 0, nullptr, KeyNote::Applied,
      {{kAnyBelow, kAnyAbove, "LOC_INTERCEPT_OK and BC_INTERCEPT_OK"}}},

@@ -241,6 +241,23 @@ TEST(ConfigCheck, ExplainsEachMistakeOnItsOwnRowAndExitsOne) {
   }
 }
 
+/* A configuration of the one key c.head in [Default]: its row must have
+** c's verdict and phrase, and the exit status must follow the verdict.
+** Returns the row. */
+Entry expectOneKey(const Expected& c) {
+  TestHost h;
+  h.writeConfig(std::string("[Default]\r\n") + c.head + "\r\n");
+  Outcome r = check({h.configPath(), kTitle});
+  std::vector<Entry> rows = rowsFor(entries(r.out), c.head);
+  EXPECT_FALSE(rows.empty()) << r.out;
+  if (rows.empty()) return {};
+  EXPECT_EQ(rows[0].label, c.label) << rows[0].text;
+  EXPECT_NE(rows[0].text.find(c.phrase), std::string::npos) << rows[0].text;
+  bool problem = std::string(c.label) == "warning" || std::string(c.label) == "ignored";
+  EXPECT_EQ(r.status, problem ? tvxcheck::kExitIgnored : tvxcheck::kExitClean);
+  return rows[0];
+}
+
 /* A scale the module does not use leaves the variable on: the key is
 ** "ignored" for its scale, and the configuration is not clean; a scale
 ** used only in part is a warning; one used whole is ok. */
@@ -266,15 +283,8 @@ TEST(ConfigCheck, JudgesEachScaleByWhatTheModuleUsesOfIt) {
   };
   for (const Expected& c : cases) {
     SCOPED_TRACE(c.head);
-    TestHost h;
-    h.writeConfig(std::string("[Default]\r\n") + c.head + "\r\n");
-    Outcome r = check({h.configPath(), kTitle});
-    std::vector<Entry> rows = rowsFor(entries(r.out), c.head);
-    ASSERT_FALSE(rows.empty()) << r.out;
-    EXPECT_EQ(rows[0].label, c.label) << rows[0].text;
-    EXPECT_NE(rows[0].text.find(c.phrase), std::string::npos) << rows[0].text;
-    EXPECT_NE(rows[0].text.find("on by its own key"), std::string::npos) << rows[0].text;
-    EXPECT_EQ(r.status, std::string(c.label) == "ok" ? tvxcheck::kExitClean : tvxcheck::kExitIgnored);
+    Entry row = expectOneKey(c);
+    EXPECT_NE(row.text.find("on by its own key"), std::string::npos) << row.text;
   }
 }
 
@@ -314,17 +324,11 @@ TEST(ConfigCheck, WarnsWhereTheModuleTakesLessThanWritten) {
        "every value is read in every cycle: the read periods have no effect"},
       {"MaxScanFrequency=1", "ok", "every value is read in every cycle"},
       {"MaxScanFrequency=5", "ok",
-       "each value is read at its read period, or every 5 cycles where that is sooner"},
+       "each value is read at its own read period, or every 5 cycles where that is sooner"},
   };
   for (const Expected& c : cases) {
     SCOPED_TRACE(c.head);
-    TestHost h;
-    h.writeConfig(std::string("[Default]\r\n") + c.head + "\r\n");
-    Outcome r = check({h.configPath(), kTitle});
-    std::vector<Entry> rows = rowsFor(entries(r.out), c.head);
-    ASSERT_FALSE(rows.empty()) << r.out;
-    EXPECT_EQ(rows[0].label, c.label) << rows[0].text;
-    EXPECT_NE(rows[0].text.find(c.phrase), std::string::npos) << rows[0].text;
+    expectOneKey(c);
   }
 }
 
