@@ -320,6 +320,8 @@ TEST(ConfigCheck, WarnsWhereTheModuleTakesLessThanWritten) {
       {"LogVMCP=99999999999", "ok", "VMCP log lines on"},
       {"RESEND=37,1", "ok", "joystick 1 button 5 (37), on release"},
       {"Log=2", "ok", "log level 2"},
+      {"KOVREL_WRITE_3=Z3,-2,3BC0", "ok",
+       "writes 2 bytes to offset 0x3BC0, a position above 32767 written as a negative number"},
       {"MaxScanFrequency=-1", "note",
        "every value is read in every cycle: the read periods have no effect"},
       {"MaxScanFrequency=1", "ok", "every value is read in every cycle"},

@@ -173,7 +173,7 @@ std::string axisText(const tvx::EventDef& row) {
     if (magnitude) out += format(" divided by %d", magnitude);
   }
   out += format(" to offset 0x%04X", row.writeOffset);
-  if (n < 0) out += ", value sign-extended from 16 bits";
+  if (n < 0) out += ", a position above 32767 written as a negative number (65535 as -1)";
   return out;
 }
 
