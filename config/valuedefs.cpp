@@ -30,10 +30,6 @@ static constexpr uint32_t kModeOff = 0;
 
 /* Sets: the first section starts from the state bits alone. */
 static constexpr uint32_t kFirstSectionGroups = 0xA0000000u;
-/* Group words that name engines set one of these bits; each such word
-** first clears every engine bit, so the last engine word wins. */
-static constexpr uint32_t kEngineWordBits = 0x00001000u | 0x00010000u;
-static constexpr uint32_t kEngineBits = 0x00FFF000u;
 static constexpr uint32_t kLogVmcpGroup = 0x04000000u;
 /* The reset before each read keeps the built-in group bits only. */
 static constexpr uint32_t kBuiltInGroups = 0x5FFFFFFFu;

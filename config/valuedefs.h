@@ -11,6 +11,11 @@ inline constexpr char kSetsKey[] = "Sets";
 
 inline constexpr uint32_t kActiveGroupsReset = 0xA0000001u;
 
+/* Group words that name engines set one of these bits; each such word
+** first clears every engine bit, so the last engine word wins. */
+inline constexpr uint32_t kEngineWordBits = 0x00001000u | 0x00010000u;
+inline constexpr uint32_t kEngineBits = 0x00FFF000u;
+
 /* Mark the first record for a token; returns its index + 1, or 0.
 ** mode: 0 switch off, 0x80000000 own key, 0x20000000 dependency,
 ** -1 (0xFFFFFFFF) the internal record as dependency. */

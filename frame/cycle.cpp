@@ -98,10 +98,10 @@ void pollAxes() {
 ** nothing.  Most heads need only a refresh through the panel function
 ** table and a comparison.  A head marked kStill has nothing to read (no
 ** variable) and only needs the comparison.  A head marked kInvolved needs
-** more (a computed value, a host word, a substitute, continuations); its
-** details are in HeadPlans.  How a head with a host word is read depends on
-** the VMCP mode, which changes at run time, so there are two lists, one for
-** each mode. */
+** more (a computed value, a host word, a substitute, continuations, an
+** identity text whose characters are compared too); its details are in
+** HeadPlans.  How a head with a host word is read depends on the VMCP mode,
+** which changes at run time, so there are two lists, one for each mode. */
 
 /* How a record's value is brought up to date. */
 enum Read : uint8_t {
@@ -123,6 +123,7 @@ struct HeadPlan {
   uint8_t simRead;          /* how the head is read ... */
   uint8_t hostRead;         /* ... and how while the host words decide */
   bool hasHostWord;         /* the host words decide for it in VMCP mode */
+  bool text;                /* an identity text: its characters change at one address */
   ComputeTrigger trigger;   /* of kReadComputed */
 };
 
@@ -151,12 +152,14 @@ void planHead(int i) {
   bool computed = computeTrigger(i, r.format, &h.trigger);
   h.simRead = computed ? uint8_t{kReadComputed} : variableRead(r);
   h.hasHostWord = hasHostWord(r);
+  h.text = r.kind == kKindPh && r.format == kFormatIdentity;
   /* A matched host word is only decoded, whatever the record's format. */
   h.hostRead = r.hostMatch == 0 && isComputedFormat(r.format) ? kReadComputed : kReadHostWord;
   uint32_t row = static_cast<uint32_t>(i * sizeof(ValueDef));
   uint32_t mark = kInvolved;
-  if (h.end == i + 1 && h.simRead == kReadVariable) mark = 0;
-  if (h.end == i + 1 && h.simRead == kReadNothing) mark = kStill;
+  bool plain = h.end == i + 1 && !h.text;
+  if (plain && h.simRead == kReadVariable) mark = 0;
+  if (plain && h.simRead == kReadNothing) mark = kStill;
   PlanFromSimulator[PlanLength] = row | mark;
   PlanFromHost[PlanLength] = row | (h.hasHostWord ? kInvolved : mark);
   PlanLength++;
@@ -269,7 +272,8 @@ template <bool kResend>
     if (!kResend && valueChanged(c)) send = true;
   }
   if (send) return true;
-  return fromHost ? r.hostValue != r.hostLastValue : valueChanged(r);
+  if (fromHost) return r.hostValue != r.hostLastValue;
+  return valueChanged(r) || (h.text && identityTextChanged(r));
 }
 
 /* Hand head r to the value sender: 1 when it queued a message.  Out of

@@ -190,6 +190,39 @@ void allBlank(uint8_t d[4]) {
   d[3] = 0xFF;
 }
 
+namespace {
+
+/* The simulator hands an identity text by address, in the low bytes of the
+** value (as wide as a pointer of this platform).  It writes a new text into
+** the buffer that held the last one, so whatever follows the terminator is
+** left over from a longer text: nothing past the terminator is read, and
+** those positions go out as blanks.  No text, or an empty one, shows blank
+** digits. */
+void identityText(const ValueDef& r, uint8_t d[4]) {
+  uintptr_t address = 0;
+  std::memcpy(&address, r.var.value, sizeof address);
+  const char* text = reinterpret_cast<const char*>(address);
+  if (text == nullptr || text[0] == '\0') {
+    blankDigits(d);
+    d[2] = 0x00;
+    d[3] = 0x00;
+    return;
+  }
+  bool ended = false;
+  for (int k = 0; k < 4; k++) {
+    ended = ended || text[k] == '\0';
+    d[k] = ended ? static_cast<uint8_t>(' ') : static_cast<uint8_t>(text[k]);
+  }
+}
+
+}  // namespace
+
+bool identityTextChanged(const ValueDef& r) {
+  uint8_t d[4];
+  identityText(r, d);
+  return littleEndian32(d) != r.lastSentBytes;
+}
+
 /* Two decimal digits and the same number as a 16-bit word. */
 void digitsAndWord(uint32_t high, uint32_t low, uint8_t d[4]) {
   d[0] = static_cast<uint8_t>(low);
@@ -254,16 +287,11 @@ int encodeHourMinute(int index, uint8_t d[4]) {
   return 1;
 }
 
-/* The simulator hands an identity text by address, in the low bytes of the
-** value (as wide as a pointer of this platform). */
-int encodeIdentity(const ValueDef& r, uint8_t d[4]) {
-  uintptr_t address = 0;
-  std::memcpy(&address, r.var.value, sizeof address);
-  if (address == 0) {
-    blankDigits(d);
-  } else {
-    std::memcpy(d, reinterpret_cast<const void*>(address), 4);
-  }
+int encodeIdentity(ValueDef& r, uint8_t d[4]) {
+  identityText(r, d);
+  /* What the cycle compares the text with (identityTextChanged): its
+  ** address alone stays the same when the simulator writes a new text. */
+  r.lastSentBytes = littleEndian32(d);
   return 1;
 }
 
@@ -305,7 +333,7 @@ int encodeLongitude(const ValueDef& r, uint8_t d[4]) {
 
 /* 1 = d is ready, 0 = nothing may be sent, -1 = not one of these formats. */
 int encodeOwnFormat(int index, uint8_t d[4]) {
-  const ValueDef& r = ValueDefTable[index];
+  ValueDef& r = ValueDefTable[index];
   switch (r.format) {
     case kFormatComFrequency: return encodeComFrequency(r, d);
     case kFormatAdfFrequency: return encodeAdfFrequency(index, d);

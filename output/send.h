@@ -8,6 +8,8 @@
 
 namespace tvx {
 
+struct ValueDef;
+
 /* What the sender keeps for the computed values and the gated displays. */
 struct SharedState {
   double values[kSharedSlots] = {};   /* the shared slots (slots.h) */
@@ -39,6 +41,10 @@ inline void putWord(int64_t v, uint8_t d[4]) {
 void blankDigits(uint8_t d[4]);
 void allBlank(uint8_t d[4]);
 void digitsAndWord(uint32_t high, uint32_t low, uint8_t d[4]);
+
+/* Whether an identity text (its address in the value bytes) now shows
+** other characters than the ones last encoded for record r. */
+bool identityTextChanged(const ValueDef& r);
 
 /* Degrees into four PH data bytes; byte 3 keeps its bit 7. */
 void packDms(double degrees, uint8_t bytes[4]);

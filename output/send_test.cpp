@@ -194,12 +194,31 @@ TEST_F(Sender, ContinuationOfOwnEncodingIsRemembered) {
 }
 
 TEST_F(Sender, IdentityText) {
-  static const char text[] = "ABCD";
+  /* Each text goes into a buffer that held a longer one: nothing of it
+  ** past the terminator is sent. */
+  struct Case {
+    const char* text;
+    Bytes data;
+  };
+  const Case kCases[] = {
+      {"", {0xFF, 0x00, 0x00, 0x00}},
+      {"A", {'A', ' ', ' ', ' '}},
+      {"AB", {'A', 'B', ' ', ' '}},
+      {"ABC", {'A', 'B', 'C', ' '}},
+      {"ABCD", {'A', 'B', 'C', 'D'}},
+      {"ABCDE", {'A', 'B', 'C', 'D'}},
+  };
+  char buffer[8];
   ValueDef& r = define(kKindPh, 12);
-  uintptr_t address = reinterpret_cast<uintptr_t>(text);
+  uintptr_t address = reinterpret_cast<uintptr_t>(buffer);
   std::memcpy(r.var.value, &address, sizeof address);
-  ASSERT_EQ(send(), 1);
-  EXPECT_EQ(data(), (Bytes{'A', 'B', 'C', 'D'}));
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    std::memcpy(buffer, "WXYZWXY", 8);
+    std::memcpy(buffer, c.text, std::strlen(c.text) + 1);
+    ASSERT_EQ(send(), 1);
+    EXPECT_EQ(data(), c.data);
+  }
 
   setRaw(r.var.value, 0);
   ASSERT_EQ(send(), 1);

@@ -8,12 +8,15 @@
 #include <climits>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <unistd.h>
 #endif
 
+#include "platform/os.h"
 #include "tools/format.h"
 
 namespace tvxtools {
@@ -105,5 +108,28 @@ bool fullPath(const std::string& typed, std::string* full, std::string* why) {
 }
 
 #endif
+
+std::string programPath() {
+  char path[4096];
+#ifndef _WIN32
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n > 0) return std::string(path, static_cast<size_t>(n));
+#endif
+  /* Outside a DLL the platform layer's own name is the program's. */
+  uint32_t m = tvx::os().moduleFileName(path, sizeof path);
+  return std::string(path, m);
+}
+
+std::string referenceName() {
+  static const char kReleasePage[] = "CONFIGURATION.html";
+  std::string self = programPath();
+  size_t cut = self.find_last_of(TVX_PATH_SEPARATOR);
+  if (cut != std::string::npos) {
+    struct stat st;
+    std::string beside = self.substr(0, cut + 1) + kReleasePage;
+    if (stat(beside.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return kReleasePage;
+  }
+  return "docs/reference.md";
+}
 
 }  // namespace tvxtools

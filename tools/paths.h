@@ -20,4 +20,13 @@ bool fullPath(const std::string& typed, std::string* full, std::string* why);
 /* The reason, if any, that a name cannot name a file on this platform. */
 std::string invalidPathReason(const std::string& typed);
 
+/* The running program's own file, whatever name it was started by (a name
+** found through PATH says nothing of the folder); "" when unknown. */
+std::string programPath();
+
+/* Where a tool's text sends the reader for the full configuration
+** reference: the release has CONFIGURATION.html beside the tools, the
+** repository its pages in docs/. */
+std::string referenceName();
+
 }  // namespace tvxtools

@@ -289,7 +289,10 @@ PanelFunction nativePanel(int slot) {
 }
 
 /* A text variable's value is the address of its text: the guest gets the
-** address of a copy in its own memory, as a 32-bit simulator gives it. */
+** address of a copy in its own memory, as a 32-bit simulator gives it.  A
+** new text goes into the variable's same slot with its terminator and no
+** more, so the address stays and a longer text's tail is left behind it,
+** as the native host leaves it. */
 void carryText(uint8_t* block) {
   uint32_t token;
   std::memcpy(&token, block, 4);

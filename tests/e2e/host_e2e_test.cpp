@@ -300,6 +300,50 @@ TEST(HostEndToEnd, DemoFlightRunsWithoutArguments) {
   EXPECT_EQ(run.trace.rfind("OpenDevice 1 -> 17", 0), 0u) << run.trace;
 }
 
+/* The simulator writes a station's identity into the buffer that held the
+** last one: the address in the value bytes stays the same, and the bytes
+** after a shorter text's terminator are left from the longer one.  Each
+** text must still reach the card within one read period of the record
+** (30 cycles apart, so due once in any 31), with nothing of the old text
+** behind its end; with MaxScanFrequency at its default every record is
+** read in every cycle. */
+TEST(HostEndToEnd, IdentityTextsWrittenInPlaceReachTheCard) {
+  struct Text {
+    const char* text;
+    const char* bytes;   /* PH 62's data bytes as the card gets them */
+  };
+  const Text kTexts[] = {
+      {"", "255 0 0 0"},          /* no characters: blank digits */
+      {"A", "65 32 32 32"},
+      {"AB", "65 66 32 32"},
+      {"ABC", "65 66 67 32"},
+      {"ABCD", "65 66 67 68"},
+      {"ABCDE", "65 66 67 68"},
+  };
+  const std::string kLong = "simtext VOR1_IDENTITY WXYZWXYZ\n";
+  const std::string kLongBytes = "SendPH 17 62 87 88 89 90\n";
+  for (const char* maxScan : {"", "config MaxScanFrequency=1000\n"}) {
+    SCOPED_TRACE(maxScan);
+    std::string scenario = "config [All]\nconfig Sets=NAV\n" + std::string(maxScan) + kLong +
+                           "start\ncycle 31\n";
+    std::string expected = kLongBytes;
+    for (const Text& t : kTexts) {
+      scenario += std::string("simtext VOR1_IDENTITY ") + t.text + "\ncycle 31\n" + kLong +
+                  "cycle 31\n";
+      expected += "SendPH 17 62 " + std::string(t.bytes) + "\n" + kLongBytes;
+    }
+    HostRun run;
+    runHost(run, &scenario);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string sent;
+    std::istringstream trace(run.trace);
+    for (std::string line; std::getline(trace, line);) {
+      if (line.rfind("SendPH 17 62 ", 0) == 0) sent += line + "\n";
+    }
+    EXPECT_EQ(sent, expected);
+  }
+}
+
 TEST(HostEndToEnd, ConfigFileStartsTheConfigurationAndScenarioLinesFollow) {
   HostRun run;
   const std::string scenario = "config EPIC=0\nstart\n";

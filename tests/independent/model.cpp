@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace indep {
 
@@ -393,11 +394,14 @@ bool Model::encodeSpecial(int i, uint8_t b[4], bool &handled) {
     return true;
   case 12: {
     const uint8_t *text = (const uint8_t *)(uintptr_t)h.value;
-    if (!text) {
+    if (!text || !text[0]) {
       blankDigits(b);
       return true;
     }
-    memcpy(b, text, 4);
+    /* Nothing past the terminator: a shorter text ends in blanks. */
+    size_t n = strnlen((const char *)text, 4);
+    memset(b, ' ', 4);
+    memcpy(b, text, n);
     return true;
   }
   case 13:

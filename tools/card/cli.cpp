@@ -17,6 +17,7 @@
 #include "tools/card/console.h"
 #include "tools/card/link.h"
 #include "tools/format.h"
+#include "tools/paths.h"
 #include "tools/version.h"
 
 namespace tvxcard {
@@ -251,7 +252,7 @@ class Run {
       : o_(o), err_(err), report_(out, o.json, !o.json && canRedraw(out)) {}
 
   int go() {
-    std::string self = ownPath();
+    std::string self = tvxtools::programPath();
     std::string missing;
     switch (linkLoad(link_, self.c_str(), &missing)) {
       case kNoLibrary:

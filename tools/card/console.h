@@ -17,7 +17,4 @@ bool interruptRequested();
 ** console that accepts them once asked to). */
 bool canRedraw(std::FILE* out);
 
-/* The program's own full file name, "" when it cannot be read. */
-std::string ownPath();
-
 }  // namespace tvxcard

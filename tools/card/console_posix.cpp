@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/os.h"
 #include "tools/card/console.h"
 
 namespace tvxcard {
@@ -29,16 +28,6 @@ bool interruptRequested() { return stopRequested != 0; }
 bool canRedraw(std::FILE* out) {
   const char* term = std::getenv("TERM");
   return isatty(fileno(out)) && term && *term && std::strcmp(term, "dumb") != 0;
-}
-
-/* The running program, not the name it was started by: a name found
-** through PATH says nothing of the folder. */
-std::string ownPath() {
-  char path[4096];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n > 0) return std::string(path, static_cast<size_t>(n));
-  uint32_t m = tvx::os().moduleFileName(path, sizeof path);
-  return std::string(path, m);
 }
 
 }  // namespace tvxcard

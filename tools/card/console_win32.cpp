@@ -4,7 +4,6 @@
 #include <windows.h>
 #include <io.h>
 
-#include "platform/os.h"
 #include "tools/card/console.h"
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
@@ -37,13 +36,6 @@ bool canRedraw(std::FILE* out) {
   DWORD mode = 0;
   if (h == INVALID_HANDLE_VALUE || !GetConsoleMode(h, &mode)) return false;
   return SetConsoleMode(h, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
-}
-
-/* Outside a DLL the platform layer's own name is the program's. */
-std::string ownPath() {
-  char path[MAX_PATH + 1];
-  uint32_t n = tvx::os().moduleFileName(path, sizeof path);
-  return std::string(path, n);
 }
 
 }  // namespace tvxcard

@@ -106,6 +106,7 @@ struct CheckResult {
   std::string activeGroupWords;
   std::vector<DrivenValue> driven;       /* PH by number, then QP */
   int logOnlyRecords = 0;                /* active records that only log */
+  std::string drivenNote;                /* what some of the rows driven are, if needed */
   std::vector<Assignment> axes;
   std::vector<Assignment> buttons;
   std::vector<Assignment> hostReads;

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -186,7 +187,8 @@ TEST(ConfigCheck, SuggestsTheNearestKnownName) {
       {"AIRSPED", "AIRSPEED"},          /* a letter left out */
       {"AIRSSPEED", "AIRSPEED"},        /* one too many */
       {"AIRSPEAD", "AIRSPEED"},         /* one replaced */
-      {"AIRPSEED", "AIRSPEED"},         /* two swapped: two edits */
+      {"AIRPSEED", "AIRSPEED"},         /* two neighbours swapped: one edit */
+      {"RESNED", "RESEND"},             /* the same, where two edits are too many */
       {"LOGBUTTON", "LOGBUTTONS"},      /* settings too, in upper case */
       {"PLANE_ALTITUDEXX", "PLANE_ALTITUDE"},
       {"AIRSXXXED", nullptr},           /* three edits */
@@ -239,6 +241,23 @@ TEST(ConfigCheck, ExplainsEachMistakeOnItsOwnRowAndExitsOne) {
   }
 }
 
+/* A configuration of the one key c.head in [Default]: its row must have
+** c's verdict and phrase, and the exit status must follow the verdict.
+** Returns the row. */
+Entry expectOneKey(const Expected& c) {
+  TestHost h;
+  h.writeConfig(std::string("[Default]\r\n") + c.head + "\r\n");
+  Outcome r = check({h.configPath(), kTitle});
+  std::vector<Entry> rows = rowsFor(entries(r.out), c.head);
+  EXPECT_FALSE(rows.empty()) << r.out;
+  if (rows.empty()) return {};
+  EXPECT_EQ(rows[0].label, c.label) << rows[0].text;
+  EXPECT_NE(rows[0].text.find(c.phrase), std::string::npos) << rows[0].text;
+  bool problem = std::string(c.label) == "warning" || std::string(c.label) == "ignored";
+  EXPECT_EQ(r.status, problem ? tvxcheck::kExitIgnored : tvxcheck::kExitClean);
+  return rows[0];
+}
+
 /* A scale the module does not use leaves the variable on: the key is
 ** "ignored" for its scale, and the configuration is not clean; a scale
 ** used only in part is a warning; one used whole is ok. */
@@ -264,15 +283,54 @@ TEST(ConfigCheck, JudgesEachScaleByWhatTheModuleUsesOfIt) {
   };
   for (const Expected& c : cases) {
     SCOPED_TRACE(c.head);
-    TestHost h;
-    h.writeConfig(std::string("[Default]\r\n") + c.head + "\r\n");
-    Outcome r = check({h.configPath(), kTitle});
-    std::vector<Entry> rows = rowsFor(entries(r.out), c.head);
-    ASSERT_FALSE(rows.empty()) << r.out;
-    EXPECT_EQ(rows[0].label, c.label) << rows[0].text;
-    EXPECT_NE(rows[0].text.find(c.phrase), std::string::npos) << rows[0].text;
-    EXPECT_NE(rows[0].text.find("on by its own key"), std::string::npos) << rows[0].text;
-    EXPECT_EQ(r.status, std::string(c.label) == "ok" ? tvxcheck::kExitClean : tvxcheck::kExitIgnored);
+    Entry row = expectOneKey(c);
+    EXPECT_NE(row.text.find("on by its own key"), std::string::npos) << row.text;
+  }
+}
+
+/* Where the module quietly takes less than was written: text after a
+** number, a number beyond the 32-bit range, an engine word that a later
+** one replaces, a button number past the last button.  Each is a warning;
+** where nothing is lost the key stays ok.  What a setting's value does is
+** said in full. */
+TEST(ConfigCheck, WarnsWhereTheModuleTakesLessThanWritten) {
+  const Expected cases[] = {
+      {"Log=2x", "warning", "reads as 2: \"x\" is not read; log level 2"},
+      {"AIRSPEED=1x", "warning", "reads as 1: \"x\" is not read; on by its own key"},
+      {"RESEND=37,1x", "warning", "reads as 37,1: \"x\" is not read"},
+      {"NavInterceptRadial=4.5,6.5", "warning",
+       "reads as 4,6: \".5\" and \".5\" are not read; thresholds 4 (while off) and 6"},
+      {"PanelId=99999999999", "warning",
+       "99999999999 is too big and counts as 2147483647, the largest number the module "
+       "reads; panel id 2147483647 sent to the card"},
+      {"Log=-99999999999", "warning", "-99999999999 is too small and counts as -2147483648"},
+      {"Sets=CP 1PROP 1JET", "warning",
+       "1PROP is dropped: of the engine words only the last, 1JET, counts; groups on now: CP 1JET"},
+      {"Sets=2PROP NAV 1JET 4JET", "warning",
+       "2PROP and 1JET are dropped: of the engine words only the last, 4JET, counts"},
+      {"RESEND=600", "warning",
+       "button numbers are 0 to 511, 32 for each of the 16 joysticks (511 is joystick 15 "
+       "button 31); 600 is above 511, and the module counts round from 0 again to 88; "
+       "joystick 2 button 24 (88), on press"},
+      {"RESEND=-5", "warning",
+       "-5 is below 0, and the module counts back round from 511 to 507; joystick 15 button 27"},
+      /* Nothing lost. */
+      {"Sets=1JET 2JET", "ok", "groups on now: 2JET"},   /* 2JET holds 1JET */
+      {"Sets=1PROP ALL", "ok", "groups on now: ALL"},
+      {"LogVMCP=99999999999", "ok", "VMCP log lines on"},
+      {"RESEND=37,1", "ok", "joystick 1 button 5 (37), on release"},
+      {"Log=2", "ok", "log level 2"},
+      {"KOVREL_WRITE_3=Z3,-2,3BC0", "ok",
+       "writes 2 bytes to offset 0x3BC0, a position above 32767 written as a negative number"},
+      {"MaxScanFrequency=-1", "note",
+       "every value is read in every cycle: the read periods have no effect"},
+      {"MaxScanFrequency=1", "ok", "every value is read in every cycle"},
+      {"MaxScanFrequency=5", "ok",
+       "each value is read at its own read period, or every 5 cycles where that is sooner"},
+  };
+  for (const Expected& c : cases) {
+    SCOPED_TRACE(c.head);
+    expectOneKey(c);
   }
 }
 
@@ -323,7 +381,7 @@ TEST(ConfigCheck, CleanConfigurationExitsZeroAndListsWhatItDrives) {
   Outcome r = check({h.configPath(), kTitle});
   EXPECT_EQ(r.status, tvxcheck::kExitClean) << r.out;
   EXPECT_NE(r.out.find("Result: clean"), std::string::npos);
-  EXPECT_NE(r.out.find("Active groups 0xA0000424"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Groups switched on\n    CP MCP NAV\n"), std::string::npos) << r.out;
   std::vector<Entry> all = entries(r.out);
   for (const Entry& e : all) EXPECT_TRUE(e.label != "warning" && e.label != "ignored") << e.text;
   /* Rows of the lists: settings, numbers driven, assignments. */
@@ -333,10 +391,12 @@ TEST(ConfigCheck, CleanConfigurationExitsZeroAndListsWhatItDrives) {
       {"CP MCP NAV", "", ""},
       {"LocInterceptZone 80, 200", "", "LOC_INTERCEPT_OK"},
       {"EPIC -1", "", "all EPIC devices"},
-      {"10 AIRSPEED", "PH", "format 4, own key"},
+      {"10 AIRSPEED", "PH", "whole number, own key"},
+      {"12 PLANE_HEADING_DEGREES_MAGNETIC", "PH", "direction, CP"},
+      {"150 VMCP Windshear", "QP", "flag, MCP; Varnel MCP panel lamp"},
       {"11 VERTICAL_SPEED", "PH", "scale: 0..399 mapped to 0..99"},
       {"18 AUTOPILOT_ACTIVE", "QP", "MCP"},
-      {"FLAPS_SET", "", "joystick 0 axis Z"},
+      {"FLAPS_SET", "", "joystick 0 axis Z: its position goes to the simulator as FLAPS_SET"},
       {"KOVREL_WRITE_3", "", "joystick 3 axis Z, writes a double divided by 2 to offset 0x3BC0"},
       {"RESEND", "", "joystick 1 button 5 (37), on press"},
       {"MCP_IAS_VAR", "", "joystick 1 axis Y"},
@@ -352,6 +412,14 @@ TEST(ConfigCheck, CleanConfigurationExitsZeroAndListsWhatItDrives) {
     }
     EXPECT_TRUE(found) << e.head << " / " << e.phrase << "\n" << r.out;
   }
+  std::string flat = r.out;
+  std::replace(flat.begin(), flat.end(), '\n', ' ');
+  EXPECT_NE(collapse(flat).find("The VMCP rows are the lamps and displays of a Varnel MCP panel: only "
+                                  "the host's data sets them, and only in Varnel MCP mode. Varnel MCP "
+                                  "mode is not configured (VMCP), so they keep what they first showed: "
+                                  "the lamps stay off."),
+            std::string::npos)
+      << r.out;
   /* Records not named by any active group stay off the list. */
   EXPECT_EQ(r.out.find("ENGINE1_N1_RPM"), std::string::npos);
 }

@@ -26,6 +26,7 @@
 #include <set>
 
 #include "base/runstate.h"
+#include "catalog/assignment.h"
 #include "catalog/catalog.h"
 #include "config/assign.h"
 #include "config/settingkeys.h"
@@ -289,8 +290,7 @@ std::string effectOf(Observation& o) {
       return buttonText(tvx::ButtonActionTable[o.kind.index]);
     case Family::Sets:
       o.groupsAfter = tvx::Cfg.activeGroups;
-      return format("active groups now 0x%08X: ", tvx::Cfg.activeGroups) +
-             groupWords(tvx::Cfg.activeGroups & 0x5FFFFFFFu, tvx::Cfg.activeGroups);
+      return "groups on now: " + groupWords(tvx::Cfg.activeGroups & 0x5FFFFFFFu, tvx::Cfg.activeGroups);
     case Family::Variable:
       return variableEffect(o);
     default:
@@ -350,10 +350,18 @@ bool isNumberText(const std::string& value) {
   return end != value.c_str();
 }
 
+/* An engine word of a Sets value, as written, and its groups. */
+struct EngineWord {
+  std::string word;
+  uint32_t mask;
+};
+
 /* The words of a Sets value the module skipped, found with its own word
-** parser, and whether NONE or ALL cut the list short. */
+** parser, whether NONE or ALL cut the list short, and the engine words in
+** their order. */
+
 void setsWords(const std::string& value, std::string* unknown, std::string* ender,
-               bool* wordsAfter) {
+               bool* wordsAfter, std::vector<EngineWord>* engines) {
   auto alnum = [](char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
   };
@@ -374,6 +382,9 @@ void setsWords(const std::string& value, std::string* unknown, std::string* ende
     if (mask == 0) {
       if (!unknown->empty()) *unknown += ", ";
       *unknown += std::string(start, static_cast<size_t>(p - start));
+    }
+    if (mask & tvx::kEngineWordBits) {
+      engines->push_back({std::string(start, static_cast<size_t>(p - start)), mask});
     }
   }
 }
@@ -413,11 +424,32 @@ struct Judged {
   }
 };
 
+/* Each engine word clears the engines of the ones before it: a word that
+** named an engine group the last one lacks is lost. */
+void judgeEngineWords(const std::vector<EngineWord>& engines, Judged& j) {
+  if (engines.size() < 2) return;
+  const EngineWord& last = engines.back();
+  std::vector<std::string> dropped;
+  for (size_t i = 0; i + 1 < engines.size(); i++) {
+    if (engines[i].mask & tvx::kEngineBits & ~last.mask) dropped.push_back(engines[i].word);
+  }
+  if (dropped.empty()) return;
+  std::string words;
+  for (size_t i = 0; i < dropped.size(); i++) {
+    words += (i == 0 ? "" : i + 1 == dropped.size() ? " and " : ", ") + dropped[i];
+  }
+  j.problem(words + (dropped.size() == 1 ? " is" : " are") +
+            " dropped: of the engine words only the last, " + last.word + ", counts");
+}
+
 void judgeSets(const Observation& o, Judged& j, size_t sectionRank) {
   std::string unknown, ender;
   bool wordsAfter = false;
-  setsWords(o.value, &unknown, &ender, &wordsAfter);
+  std::vector<EngineWord> engines;
+  setsWords(o.value, &unknown, &ender, &wordsAfter, &engines);
   if (!unknown.empty()) j.problem("not group words, skipped: " + unknown);
+  /* NONE drops every word before it and ALL switches every group on. */
+  if (ender.empty()) judgeEngineWords(engines, j);
   if (!ender.empty() && upperCase(ender) == "NONE") j.note("NONE drops the words before it");
   if (wordsAfter) j.note("the words after " + upperCase(ender) + " are not read");
   /* A record switched off by a key of an earlier section has no groups
@@ -443,6 +475,111 @@ std::string laterSection(const Observation& o, size_t sectionRank) {
   return "";
 }
 
+/* A button number past the last button: the module counts round from
+** the first again, as many times as it takes. */
+std::string buttonBeyondText(const std::string& value) {
+  const uint32_t last = tvx::kButtonNumberMask;
+  int32_t n = tvx::parseNumber(value.c_str());
+  int32_t taken = static_cast<int32_t>(static_cast<uint32_t>(n) & last);
+  std::string why = n < 0 ? format("%d is below 0, and the module counts back round from %u", n, last)
+                          : format("%d is above %u, and the module counts round from 0 again", n, last);
+  return format("button numbers are 0 to %u, 32 for each of the 16 joysticks (%u is joystick "
+                "15 button 31); ",
+                last, last) +
+         why + format(" to %d", taken);
+}
+
+/* What the module reads of a number key's value: one number, or for keys
+** of two ("37,1", "100,250") a second one after the first comma.  It stops
+** at the first character that is not part of a number and holds a number
+** beyond the 32-bit range at the nearest limit. */
+struct NumbersRead {
+  std::string readAs;                  /* the numbers as the module takes them */
+  std::vector<std::string> unread;     /* text it passes over */
+  std::vector<std::string> saturated;  /* numbers as written that it holds at a limit */
+  std::vector<int32_t> limits;         /* and the limits they read as */
+};
+
+std::string blanksTrimmed(const std::string& text) {
+  size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+/* One number at text: its value, where it ends, and the findings. */
+int32_t readOneNumber(const char* text, const char** end, NumbersRead* n) {
+  int32_t v = tvx::parseNumber(text, end);
+  if (*end != text && tvx::numberSaturates(text)) {
+    n->saturated.push_back(blanksTrimmed(std::string(text, *end)));
+    n->limits.push_back(v);
+  }
+  return v;
+}
+
+NumbersRead numbersRead(const std::string& value, bool two) {
+  NumbersRead n;
+  const char* v = value.c_str();
+  const char* end = v;
+  int32_t first = readOneNumber(v, &end, &n);
+  if (end == v) return n;   /* no number: it reads as 0, said elsewhere */
+  n.readAs = format("%d", first);
+  const char* comma = two ? std::strchr(end, ',') : nullptr;
+  std::string between = blanksTrimmed(comma ? std::string(end, comma) : std::string(end));
+  if (!between.empty()) n.unread.push_back(between);
+  if (comma) {
+    const char* second = comma + 1;
+    n.readAs += format(",%d", readOneNumber(second, &end, &n));
+    std::string rest = blanksTrimmed(std::string(end == second ? second : end));
+    if (!rest.empty()) n.unread.push_back(rest);
+  }
+  return n;
+}
+
+/* How many numbers a key's value holds for the module: 0 for keys of
+** words or of a syntax of their own. */
+int numbersOf(const KeyKind& kind) {
+  switch (kind.family) {
+    case Family::Setting:
+      if (settingOf(kind).kind == tvx::SettingKind::Zone) return 2;
+      return tvx::settingTakesNumber(settingOf(kind)) ? 1 : 0;
+    case Family::Button:
+      return 2;
+    case Family::Variable:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+std::string quotedList(const std::vector<std::string>& parts) {
+  std::string out;
+  for (size_t i = 0; i < parts.size(); i++) {
+    out += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + ("\"" + parts[i] + "\"");
+  }
+  return out;
+}
+
+/* Text the module passes over, and numbers it cannot hold.  A number held
+** at the limit matters only where its size does: a flag or a variable key
+** is on whatever number it is. */
+void judgeNumbers(const Observation& o, Judged& j) {
+  int count = numbersOf(o.kind);
+  if (count == 0) return;
+  NumbersRead n = numbersRead(o.value, count == 2);
+  bool sizeMatters = o.kind.family != Family::Variable &&
+                     !(o.kind.family == Family::Setting && settingOf(o.kind).kind == tvx::SettingKind::Flag);
+  for (size_t i = 0; sizeMatters && i < n.saturated.size(); i++) {
+    bool low = n.limits[i] < 0;
+    j.problem(format("%s is too %s and counts as %d, the %s number the module reads",
+                     n.saturated[i].c_str(), low ? "small" : "big", n.limits[i],
+                     low ? "smallest" : "largest"));
+  }
+  if (!n.unread.empty()) {
+    j.problem("reads as " + n.readAs + ": " + quotedList(n.unread) +
+              (n.unread.size() == 1 ? " is" : " are") + " not read");
+  }
+}
+
 /* What the reader's code for an applied key makes of it. */
 void judgeNote(const Observation& o, Judged& j) {
   switch (o.note) {
@@ -463,6 +600,8 @@ void judgeNote(const Observation& o, Judged& j) {
       j.problem(o.reason);
       break;
     case tvx::KeyNote::LowBitsOnly:
+      j.problem(buttonBeyondText(o.value));
+      break;
     case tvx::KeyNote::RangeRejected:
     case tvx::KeyNote::NumberSaturated:
     case tvx::KeyNote::SignIgnored:
@@ -505,6 +644,8 @@ Judged judge(const Observation& o, size_t sectionRank) {
   }
   if (takesNumber(o.kind) && !isScale && !word && !isNumberText(o.value)) {
     j.problem("the value is not a number and reads as 0");
+  } else if (!isScale && !word) {
+    judgeNumbers(o, j);
   }
   if (o.kind.family == Family::Sets) {
     judgeSets(o, j, sectionRank);
@@ -519,36 +660,48 @@ Judged judge(const Observation& o, size_t sectionRank) {
 
 /* ---- unknown keys ---------------------------------------------------------- */
 
-/* The edit distance of a and b when it is at most limit, else limit + 1.
-** A file may hold a great many unknown keys, each compared with every
-** known name of about its length, so only the band of the table within
-** limit of its diagonal is worked out, and the work stops as soon as a
-** row is over the limit. */
+/* The edit distance of a and b when it is at most limit, else limit + 1:
+** a letter left out, one too many, one replaced, and two neighbours
+** swapped (RESNED for RESEND) count one edit each.  A file may hold a
+** great many unknown keys, each compared with every known name of about
+** its length, so only the band of the table within limit of its diagonal
+** is worked out, and the work stops as soon as a row is over the limit. */
 size_t boundedDistance(const std::string& a, const std::string& b, size_t limit) {
   const size_t over = limit + 1;
   size_t gap = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
   if (gap > limit) return over;
-  static std::vector<size_t> row;
-  if (row.size() < b.size() + 1) row.resize(b.size() + 1);
-  for (size_t j = 0; j <= std::min(b.size(), limit); j++) row[j] = j;
-  if (limit + 1 <= b.size()) row[limit + 1] = over;
+  /* Three rows: the one before the last for a swap, the last, this one. */
+  static std::vector<size_t> rows[3];
+  for (std::vector<size_t>& r : rows) {
+    if (r.size() < b.size() + 2) r.resize(b.size() + 2);
+  }
+  std::vector<size_t>* twoBack = &rows[0];
+  std::vector<size_t>* last = &rows[1];
+  std::vector<size_t>* row = &rows[2];
+  for (size_t j = 0; j <= b.size() + 1; j++) (*last)[j] = j <= limit ? j : over;
   for (size_t i = 1; i <= a.size(); i++) {
     size_t from = i > limit ? i - limit : 1;
     size_t to = std::min(b.size(), i + limit);
-    size_t diagonal = row[from - 1];
-    row[from - 1] = from == 1 && i <= limit ? i : over;
-    size_t rowBest = row[from - 1];
+    std::vector<size_t>& r = *row;
+    const std::vector<size_t>& up = *last;
+    r[from - 1] = from == 1 && i <= limit ? i : over;
+    size_t rowBest = r[from - 1];
     for (size_t j = from; j <= to; j++) {
-      size_t above = row[j];
-      size_t replace = diagonal + (a[i - 1] == b[j - 1] ? 0 : 1);
-      row[j] = std::min(std::min(std::min(row[j - 1] + 1, above + 1), replace), over);
-      diagonal = above;
-      rowBest = std::min(rowBest, row[j]);
+      size_t best = std::min(up[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1), std::min(up[j], r[j - 1]) + 1);
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        best = std::min(best, (*twoBack)[j - 2] + 1);
+      }
+      r[j] = std::min(best, over);
+      rowBest = std::min(rowBest, r[j]);
     }
-    if (to < b.size()) row[to + 1] = over;
+    if (to < b.size()) r[to + 1] = over;
     if (rowBest > limit) return over;
+    std::vector<size_t>* done = twoBack;
+    twoBack = last;
+    last = row;
+    row = done;
   }
-  return std::min(row[b.size()], over);
+  return std::min((*last)[b.size()], over);
 }
 
 /* Numbered keys out of their range read as near misses of a valid one;
@@ -867,10 +1020,26 @@ std::vector<Setting> settings() {
   return out;
 }
 
+/* A row of the Varnel MCP panel has no simulator variable: only its host
+** word, read in Varnel MCP mode, sets it. */
+bool panelRow(const tvx::ValueDef& r) { return r.var.tokenId == 0 && tvx::hasHostWord(r); }
+
+std::string panelRowsNote() {
+  std::string note =
+      "The VMCP rows are the lamps and displays of a Varnel MCP panel: only the host's "
+      "data sets them, and only in Varnel MCP mode.";
+  if (tvx::Frame.vmcpMode == 0) {
+    note += " Varnel MCP mode is not configured (VMCP), so they keep what they first showed: "
+            "the lamps stay off.";
+  }
+  return note;
+}
+
 std::string drivenSource(const tvx::ValueDef& r, uint32_t sendable) {
   std::string source = (r.groups & tvx::kGroupOwnKey)
                            ? "own key"
                            : groupWords(sendable & 0x5FFFFFFFu, tvx::Cfg.activeGroups);
+  if (panelRow(r)) source += r.kind == tvx::kKindQp ? "; Varnel MCP panel lamp" : "; Varnel MCP panel display";
   std::string scale = scaleText(r);
   if (!scale.empty()) source += "; " + scale;
   return source;
@@ -897,6 +1066,7 @@ void drivenValues(CheckResult* result) {
                                 r.format, drivenSource(r, sendable), {},
                                 (sendable & 0x5FFFFFFFu) != 0});
       parentSlot = static_cast<int>(result->driven.size()) - 1;
+      if (panelRow(r)) result->drivenNote = panelRowsNote();
     } else {
       result->logOnlyRecords++;
     }

@@ -16,6 +16,7 @@
 #include "catalog/assignment.h"
 #include "config/assign.h"
 #include "joystick/joystick.h"
+#include "tools/formats.h"
 
 namespace tvxcheck {
 
@@ -93,9 +94,9 @@ std::string recordTarget(int index) {
   const ValueDef& r = ValueDefTable[index];
   switch (r.kind) {
     case tvx::kKindPh:
-      return format("PH %d, format %d", r.epicNumber, r.format);
+      return format("PH %d, ", r.epicNumber) + tvxtools::formatTitleInText(r.format);
     case tvx::kKindQp:
-      return format("QP %d, format %d", r.epicNumber, r.format);
+      return format("QP %d, ", r.epicNumber) + tvxtools::formatTitleInText(r.format);
     case tvx::kKindLog:
     case tvx::kKindLogSmall:
       return "log only (written when Log is non-zero)";
@@ -159,7 +160,10 @@ std::string axisText(const tvx::EventDef& row) {
   if (row.axisCode == 0) return "not assigned";
   std::string out = row.axisCode < 0 ? format("joystick %d hat", row.joystick)
                                      : format("joystick %d axis %c", row.joystick, eventAxisLetter(row));
-  if (row.eventId >= 0) return out + format(", event 0x%X", static_cast<unsigned>(row.eventId));
+  if (row.eventId >= 0) {
+    char name[24];
+    return out + ": its position goes to the simulator as " + tvx::eventName(row, name);
+  }
   int32_t n = row.writeSize;
   int32_t magnitude = n < 0 ? -n : n;
   if (row.writeType == 0) {
@@ -169,7 +173,7 @@ std::string axisText(const tvx::EventDef& row) {
     if (magnitude) out += format(" divided by %d", magnitude);
   }
   out += format(" to offset 0x%04X", row.writeOffset);
-  if (n < 0) out += ", value sign-extended from 16 bits";
+  if (n < 0) out += ", a position above 32767 written as a negative number (65535 as -1)";
   return out;
 }
 

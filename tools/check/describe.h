@@ -23,8 +23,8 @@ std::string upperCase(const std::string& text);
 ** bits no word names are shown in hexadecimal. */
 std::string groupWords(uint32_t bits, uint32_t active);
 
-/* Where a record goes: "PH 12, format 5", "QP 62, format 104", a log-only
-** record, or the output it is part of. */
+/* Where a record goes and what it shows there: "PH 12, direction", "QP 62,
+** flag", a log-only record, or the output it is part of. */
 std::string recordTarget(int index);
 
 /* The variable name of a record: its token name, or the VMCP name of a

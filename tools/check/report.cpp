@@ -12,6 +12,8 @@
 
 #include "tools/check/check.h"
 #include "tools/check/describe.h"
+#include "tools/formats.h"
+#include "tools/paths.h"
 
 namespace tvxcheck {
 namespace {
@@ -172,7 +174,7 @@ void writeSettings(Writer& w, const CheckResult& r) {
   for (const Setting& s : r.settings) {
     w.row({"", ""}, pad(s.name, 20) + s.value, 30, s.meaning);
   }
-  w.heading(format("Active groups 0x%08X", r.activeGroups));
+  w.heading("Groups switched on");
   w.row({"", ""}, "", 0, r.activeGroupWords);
 }
 
@@ -180,16 +182,17 @@ void writeDriven(Writer& w, const CheckResult& r) {
   int ph = 0, qp = 0;
   for (const DrivenValue& d : r.driven) (d.kind == 'P' ? ph : qp)++;
   w.heading(format("Driven on the EPIC card: %d PH and %d QP numbers", ph, qp));
-  w.line("  (what each format shows: docs/reference.md, section Formats)");
+  w.line("  (more on what each shows: " + tvxtools::referenceName() + ", section Formats)");
   std::vector<std::string> names;
   for (const DrivenValue& d : r.driven) names.push_back(d.name);
   size_t width = nameWidth(names);
   for (const DrivenValue& d : r.driven) {
     std::string label = format("%s %3d", d.kind == 'P' ? "PH" : "QP", d.number);
-    std::string text = format("format %d, %s", d.format, d.source.c_str());
+    std::string text = tvxtools::formatTitleInText(d.format) + ", " + d.source;
     for (size_t i = 0; i < d.parts.size(); i++) text += (i ? ", " : "; with ") + d.parts[i];
     w.row({label.c_str(), ""}, d.name, width, text);
   }
+  if (!r.drivenNote.empty()) w.row({"", ""}, "", 0, r.drivenNote);
   if (r.logOnlyRecords) {
     w.line(format("  and %d log-only records (written to the log, never to the card)",
                   r.logOnlyRecords));

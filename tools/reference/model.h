@@ -50,7 +50,7 @@ struct ValueEntry {
   std::string units;       /* simulator unit -> display unit */
   std::string needs;       /* values the module reads with it */
   std::string gate;        /* when the digits stay blank */
-  int period = 0;          /* read every n cycles; 0 only on a full resend */
+  int period = 0;          /* the row's read period: read once in period + 1 cycles; 0 only on a full resend */
   std::vector<Example> examples;
 };
 

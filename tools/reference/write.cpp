@@ -57,7 +57,7 @@ std::string notes(const ValueEntry& v) {
   if (!v.needs.empty()) n.push_back("reads also " + v.needs);
   if (!v.gate.empty()) n.push_back(v.gate);
   if (v.period == 0) n.push_back("sent only when everything is resent");
-  else n.push_back("read every " + std::to_string(v.period) + " cycles");
+  else n.push_back("read every " + std::to_string(v.period + 1) + " cycles if MaxScanFrequency is 2 or more");
   return joined(n, "; ");
 }
 
@@ -87,6 +87,12 @@ const char* const kIntro[] = {
     "`AIRSPEED=scale *2` on with a factor (`scale /4`, `scale *3,/2`), "
     "`AIRSPEED=scale 100,0,400` on with the range 0 to 399 mapped onto 0 to 99. A key "
     "reaches the first value of that name that is sent to the card.",
+    "Read periods: with `MaxScanFrequency` at its default (-1), or at 0 or 1, every value is "
+    "read in every cycle and the read periods in the notes below have no effect. With "
+    "`MaxScanFrequency=n`, n 2 or more, each value is read at its read period, or every n "
+    "cycles where that is sooner: with `MaxScanFrequency=5` a value whose note says every 31 "
+    "cycles is read every 5, one that says every 3 cycles still every 3. Values sent only "
+    "when everything is resent are never read in between, whatever the setting.",
     "Examples show what the emulated host's scenario lines (`sim`, `simint`, `simtext`) "
     "set and what the card then shows: a scenario gives the simulator's own units, so "
     "`sim PLANE_ALTITUDE 1500` (metres) shows 4921 (feet). Each was computed by the "
