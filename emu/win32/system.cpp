@@ -225,6 +225,8 @@ std::string guestPathOf(const std::string& native) {
 
 namespace {
 
+std::string fullGuestPath(std::string path);
+
 /* C:\windows, the one folder of drive C:, is TARVEX_WIN32_WINDOWS. */
 std::string windowsFolder() {
   const char* folder = std::getenv("TARVEX_WIN32_WINDOWS");
@@ -245,14 +247,17 @@ std::string nativeOnDrive(const std::string& guest) {
 
 }  // namespace
 
+/* Windows makes every path full before a file system sees it, so "."
+** and ".." go by the name (a folder "a" need not exist for "a\..\x"). */
 std::string nativePathOf(std::string guest) {
-  if (guest.size() >= 2 && guest[1] == ':') {
-    guest = guest[0] == 'Z' || guest[0] == 'z' ? guest.substr(2) : nativeOnDrive(guest);
-  }
-  for (char& c : guest) {
+  if (guest.empty()) return guest;
+  std::string full = fullGuestPath(guest);
+  if (full.compare(0, 2, "\\\\") == 0) return "/nonexistent-network-path" + full;
+  std::string native = full[0] == 'Z' ? full.substr(2) : nativeOnDrive(full);
+  for (char& c : native) {
     if (c == '\\') c = '/';
   }
-  return guest;
+  return native;
 }
 
 namespace {
@@ -264,6 +269,61 @@ std::string profilePath(const std::string& guest) {
     return nativePathOf("C:\\windows\\" + guest);
   }
   return nativePathOf(guest);
+}
+
+/* The current folder as Windows shows it: a path on drive Z:. */
+std::string currentFolder() {
+  std::vector<char> path(PATH_MAX + 1);
+  if (!getcwd(path.data(), path.size())) fail("the current folder cannot be read");
+  return guestPathOf(path.data());
+}
+
+/* A path made full as GetFullPathNameA makes it: from the current folder
+** (or the current drive's root), separators made backslashes, "." and ".."
+** taken out; a last separator kept.  A network path is left as it is. */
+std::string fullGuestPath(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  if (path.compare(0, 2, "\\\\") == 0) return path;
+  const std::string current = currentFolder();
+  std::string drive = current.substr(0, 2), rest;
+  if (path.size() >= 2 && path[1] == ':') {
+    drive = upper(path.substr(0, 2));
+    rest = path.substr(2);
+    if (rest.empty() || rest[0] != '\\') rest = (drive == current.substr(0, 2) ? current.substr(2) : "") + "\\" + rest;
+  } else if (!path.empty() && path[0] == '\\') {
+    rest = path;
+  } else {
+    rest = current.substr(2) + "\\" + path;
+  }
+  std::vector<std::string> parts;
+  size_t at = 0;
+  while (at <= rest.size()) {
+    size_t end = rest.find('\\', at);
+    if (end == std::string::npos) end = rest.size();
+    std::string part = rest.substr(at, end - at);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    at = end + 1;
+  }
+  std::string full = drive + "\\";
+  for (size_t i = 0; i < parts.size(); i++) full += (i ? "\\" : "") + parts[i];
+  bool trailing = !rest.empty() && rest.back() == '\\';
+  if (trailing && !parts.empty()) full += '\\';
+  return full;
+}
+
+/* A text into the caller's buffer of size bytes, as the KERNEL32 path
+** functions give one: its length, or when it does not fit the size it
+** needs (its NUL counted) and nothing written. */
+uint32_t intoPathBuffer(const std::string& text, uint32_t out, uint32_t size) {
+  if (text.size() + 1 > size) return static_cast<uint32_t>(text.size() + 1);
+  writeGuest(out, text.c_str(), text.size() + 1);
+  return static_cast<uint32_t>(text.size());
 }
 
 /* ---- modules as the guest's system calls see them --------------------------- */
@@ -1036,6 +1096,21 @@ void addKernel32Program() {
     }
     return loadLibrary(name);
   });
+  addSystem(k, "GetCurrentDirectoryA", s, 2, [] { return intoPathBuffer(currentFolder(), arg(1), arg(0)); });
+  addSystem(k, "GetFullPathNameA", s, 4, [] {
+    std::string name = readString(arg(0));
+    if (name.empty()) {
+      setLastError(123); /* ERROR_INVALID_NAME */
+      return 0u;
+    }
+    std::string full = fullGuestPath(name);
+    uint32_t n = intoPathBuffer(full, arg(2), arg(1));
+    if (arg(3) && n == full.size()) {
+      size_t slash = full.find_last_of('\\');
+      write32(arg(3), slash + 1 == full.size() ? 0 : arg(2) + static_cast<uint32_t>(slash + 1));
+    }
+    return n;
+  });
   /* Events and semaphores, which the threads library makes for its locks:
   ** with one thread a wait on one that is not signalled would never end. */
   addSystem(k, "CreateEventA", s, 4, [] {
@@ -1367,6 +1442,19 @@ void addMsvcrtProgram() {
     }
     putStat(arg(1), st, false);
     return 0u;
+  });
+  /* _fullpath(buffer or NULL, path, size): GetFullPathNameA's path. */
+  addSystem(m, "_fullpath", c, 3, [] {
+    std::string full = fullGuestPath(readString(arg(1)));
+    uint32_t out = arg(0);
+    if (!out) {
+      out = heapBlock(static_cast<uint32_t>(full.size() + 1));
+    } else if (full.size() + 1 > arg(2)) {
+      setErrno(34); /* ERANGE */
+      return 0u;
+    }
+    writeGuest(out, full.c_str(), full.size() + 1);
+    return out;
   });
   addSystem(m, "memchr", c, 3, [] {
     std::vector<uint8_t> b = guestBytes(arg(0), arg(2));
