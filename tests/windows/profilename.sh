@@ -9,8 +9,9 @@
 # A file tarvex-where.ini lies in the current folder and another in the
 # Windows folder (Wine's prefix's C:\windows; for the runner the folder
 # TARVEX_WIN32_WINDOWS names); each says where it lies.  Both sides must
-# give the same answers, written here, and the same full path for both
-# names: the current folder's, on drive Z:.  Exit 77 (skipped) only when Wine
+# give the same answers, written here, and the same full path for each
+# name: the current folder's, on drive Z:; with the CR LF line ends of
+# msvcrt's text mode.  Exit 77 (skipped) only when Wine
 # cannot start.
 set -u
 side=$1 program=$2 work=$3 runner=${4:-}
@@ -38,15 +39,15 @@ printf '[where]\r\nfile=current folder\r\n' >"$work/current/tarvex-where.ini"
    </dev/null >"$work/raw.out" 2>"$work/err.txt")
 status=$?
 rm -f "$windows/tarvex-where.ini"
-tr -d '\r' <"$work/raw.out" >"$work/out.txt"
 # The current folder as Windows shows it: drive Z: is the root.
 current=$(cd "$work/current" && pwd -P | tr / '\\')
-cat >"$work/expected.txt" <<END
+# Lines end in CR LF, as msvcrt's text mode writes them.
+sed 's/$/\r/' >"$work/expected.txt" <<END
 tarvex-where.ini: Windows folder (Z:$current\\tarvex-where.ini)
 .\\tarvex-where.ini: current folder (Z:$current\\tarvex-where.ini)
 sub/..\\tarvex-where.ini: current folder (Z:$current\\tarvex-where.ini)
 END
-if [ "$status" != 0 ] || ! diff -u "$work/expected.txt" "$work/out.txt"; then
+if [ "$status" != 0 ] || ! diff -u "$work/expected.txt" "$work/raw.out"; then
   echo "FAIL: profilename ($side), status $status:"
   cat "$work/err.txt"
   exit 1
