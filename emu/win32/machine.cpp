@@ -426,6 +426,8 @@ void setResultHigh(uint32_t edx) {
   M.edx = edx;
 }
 
+void continueAt(uint32_t address) { setReg(UC_X86_REG_EIP, address); }
+
 void stopGuest() {
   M.stopped = true;
   uc_emu_stop(M.uc);

@@ -94,6 +94,9 @@ uint32_t arg(uint32_t i);
 uint32_t argAddress(uint32_t i);
 /* EDX on the stub's return: the high half of a 64-bit result. */
 void setResultHigh(uint32_t edx);
+/* From a stub: the guest goes on at address instead of the stub's own
+** return, with the stack as the stub found it (code there returns for it). */
+void continueAt(uint32_t address);
 /* The double in arguments i and i + 1. */
 double argDouble(uint32_t i);
 

@@ -11,6 +11,7 @@
 ** the decorated __stdcall names; joysticks are the POSIX host's WINMM.
 */
 #include <dirent.h>
+#include <signal.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -128,6 +129,7 @@ struct Process {
   std::map<uint32_t, uint32_t> tls; /* TlsAlloc's slots: index -> value */
   uint32_t nextTls = 1;             /* 0 is the image's own */
   uint32_t exceptionFilter = 0;
+  uint32_t ctrlTrampoline = 0; /* guest code calling the Ctrl-C handler */
 };
 
 Process P;
@@ -440,6 +442,20 @@ void freeLibrary(uint32_t handle) {
   if (--it->second.refs > 0) return;
   if (it->second.ownsNative) dlclose(it->second.native);
   P.modules.erase(it);
+}
+
+/* ---- Ctrl-C ------------------------------------------------------------------------ */
+
+volatile sig_atomic_t CtrlCPending = 0;
+
+/* Windows calls a console program's Ctrl-C handler on a thread of its
+** own; with one thread it is called when the program next sleeps (its
+** polling loops do): Sleep returns through guest code that calls the
+** handler and then pops Sleep's argument. */
+void deliverCtrlC() {
+  if (!CtrlCPending || !P.ctrlTrampoline) return;
+  CtrlCPending = 0;
+  continueAt(P.ctrlTrampoline);
 }
 
 /* ---- files ----------------------------------------------------------------------- */
@@ -937,6 +953,7 @@ void addKernel32() {
     struct timespec t = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
     while (nanosleep(&t, &t) != 0) {
     }
+    deliverCtrlC();
     return 0u;
   });
   addSystem(k, "TlsAlloc", s, 0, [] { return P.nextTls++; });
@@ -1084,9 +1101,22 @@ void addKernel32Program() {
     }
     return 1u;
   });
-  /* Ctrl-C is not delivered to the program: the runner ends as any
-  ** process does. */
-  addSystem(k, "SetConsoleCtrlHandler", s, 2, [] { return 1u; });
+  /* A program's handler of Ctrl-C (the last one added): the runner's
+  ** SIGINT is then given to it (see deliverCtrlC). */
+  addSystem(k, "SetConsoleCtrlHandler", s, 2, [] {
+    if (!arg(0) || !arg(1)) return 1u;
+    /* push CTRL_C_EVENT; mov eax, handler; call eax; ret 4 (Sleep's pop) */
+    uint32_t h = arg(0);
+    P.ctrlTrampoline = addCode("Ctrl-C handler call",
+                               {0x6A, 0x00, 0xB8, static_cast<uint8_t>(h), static_cast<uint8_t>(h >> 8),
+                                static_cast<uint8_t>(h >> 16), static_cast<uint8_t>(h >> 24), 0xFF, 0xD0,
+                                0xC2, 0x04, 0x00});
+    struct sigaction action {};
+    action.sa_handler = [](int) { CtrlCPending = 1; };
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    return 1u;
+  });
   addSystem(k, "LoadLibraryW", s, 1, [] {
     std::u16string w = readWideString(arg(0));
     std::string name;

@@ -19,8 +19,8 @@
 # Wine.  In the 32-bit runner the program reads the POSIX joystick
 # library, so they run there; and every case that runs the tool from BIN
 # runs the POSIX tool too, which must give the same output, messages, exit
-# status and trace.  The runner gives a program no Ctrl-C: that case is
-# POSIX only.  Exit 77 (skipped) only when Wine cannot start.
+# status and trace; Ctrl-C too is given to the program there.  Exit 77
+# (skipped) only when Wine cannot start.
 set -u
 side=$1 bin=$2 work=$3 runner=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -49,10 +49,11 @@ else
 fi
 [ -f "$tool" ] || { echo "FAIL: $tool not built"; exit 1; }
 
-failed=0
+# Each failure is a line of WORK/failures: a check fed by a pipe runs in
+# a subshell, where a count kept in a variable would be lost.
 fail() {
   echo "FAIL: $case: $*"
-  failed=$((failed + 1))
+  echo "$case" >>"$work/failures"
 }
 
 # start CASE: a fresh folder for the case; its card set-up is setup.txt.
@@ -372,13 +373,12 @@ EOF
 {"event":"end","reason":"done"}
 EOF
 
-fi
 
-if [ "$side" = posix ]; then
   # Ctrl-C: the run ends cleanly, its devices closed, status 0.
   start interrupt
   printf 'device 2 on\n' >>"$dir/setup.txt"
-  (cd "$dir" && exec env EMUCARD_SETUP=setup.txt WINMM_SETUP=joy.txt "$tool" --json --interval 10 \
+  # shellcheck disable=SC2086
+  (cd "$dir" && exec env EMUCARD_SETUP=setup.txt WINMM_SETUP=joy.txt $wine "$tool" --json --interval 10 \
      qp 20 on </dev/null >out.txt 2>err.txt) &
   pid=$!
   tries=0
@@ -390,7 +390,7 @@ if [ "$side" = posix ]; then
   wait $pid
   status=$?
   expect_status 0
-  tail -n 1 "$dir/out.txt" >"$dir/last.txt"
+  tr -d '\r' <"$dir/out.txt" | tail -n 1 >"$dir/last.txt"
   echo '{"event":"end","reason":"interrupted"}' | expect_file last.txt
   tail -n 1 "$dir/trace.txt" >"$dir/trace-last.txt"
   echo "CloseDevice 18" | expect_file trace-last.txt
@@ -405,5 +405,7 @@ elif [ "$side" = windows ]; then
   grep -qx '{"event":"joysticks","found":0}' "$dir/out.txt" || fail "no 'found 0' line"
 fi
 
+failed=0
+[ ! -f "$work/failures" ] || failed=$(wc -l <"$work/failures")
 echo "tarvex-card ($side): $failed failures"
 [ "$failed" -eq 0 ]
