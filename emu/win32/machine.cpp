@@ -545,6 +545,7 @@ std::string cString(const std::vector<uint8_t>& b, size_t at) {
 
 bool parsePe(const std::string& path, Pe& pe, std::string& why, ImageKind kind = ImageKind::Dll) {
   std::ifstream in(path, std::ios::binary);
+  if (!in) return why = "it cannot be read", false;
   std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (file.size() < 0x40 || file[0] != 'M' || file[1] != 'Z') return why = "no MZ header", false;
   uint32_t pe32 = le32(file, 0x3C);
@@ -636,7 +637,7 @@ void bindImports(Pe& pe, const std::string& path, const ImportResolver& resolve)
   if (!missing.empty()) {
     std::string list;
     for (const std::string& m : missing) list += " " + m;
-    fail(path + " imports what this host does not implement:" + list);
+    fail(path + " imports what is not served here:" + list);
   }
 }
 

@@ -1382,6 +1382,10 @@ void addMsvcrtProgram() {
     std::string text = readString(arg(0));
     return streamWrite(arg(1), bytesOf(text)) == text.size() ? 0u : 0xFFFFFFFFu;
   });
+  addSystem(m, "puts", c, 1, [] {
+    std::string text = readString(arg(0)) + "\n";
+    return streamWrite(P.iobAt + kFileSize, bytesOf(text)) == text.size() ? 0u : 0xFFFFFFFFu;
+  });
   addSystem(m, "printf", c, 1, [] {
     std::string text = formatGuest(readString(arg(0)), argAddress(1));
     streamWrite(P.iobAt + kFileSize, bytesOf(text));
