@@ -10,7 +10,9 @@ else()
 endif()
 
 # The Windows half of the differential INI test is a program of the win64
-# cross build, which has no tests of its own to carry it.
+# cross build, which has no tests of its own to carry it; so is the program
+# that shows where the private profile finds a name without a folder.
 if(WIN32 AND CMAKE_CROSSCOMPILING)
   include(${CMAKE_SOURCE_DIR}/tests/windows/inidiff.cmake)
+  include(${CMAKE_SOURCE_DIR}/tests/windows/profilename.cmake)
 endif()

@@ -10,11 +10,15 @@
 #  3. the archive packed again from the unpacked files is the same bytes;
 #  4. the texts end their lines in CR LF, and the sample configuration is
 #     clean for tarvex-check;
-#  5. under Wine, the x86_64 builds of the tools made from the same sources
-#     in the same run (Wine's 32-bit side does not run on these machines):
-#     both print the version, and tarvex-check.exe finds the archive's
-#     sample configuration clean, as the Linux build does.
-# Without Wine step 5 prints a SKIP: line and the rest still counts.
+#  5. the archive's own 32-bit tools, run in tarvex-run-win32 from the
+#     folder of the file they check with the name typed bare: their full
+#     reports, messages and exit status are the POSIX tools' on the sample
+#     configuration and on a file with mistakes; tarvex-card lists the
+#     emulated card and says when there is none;
+#  6. the archive's modules fly the demo as TARVEX5.so does: the 32-bit
+#     one in tarvex-host-win32, the 64-bit one under Wine.
+# Without the runner, or Wine for the 64-bit module, those steps print a
+# SKIP: line and the rest still counts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -130,38 +134,97 @@ if [ -x build/main/bin/tarvex-check ]; then
     fail "the sample configuration is not clean: $(cat "$work/check-posix.txt")"
 fi
 
-# ---- 5. the tools under Wine -------------------------------------------------------------
-(
-  . tests/wine/wine-start.sh
-  mkdir -p "$root/build/release/wine"
-  wine_start "$root/build/release/wine"
-  tools=build/release/x86_64/bin
-  for tool in tarvex-check tarvex-card; do
-    "$wine" "$tools/$tool.exe" --version </dev/null >"$work/$tool-version.raw" 2>&1 || true
-    tr -d '\r' <"$work/$tool-version.raw" >"$work/$tool-version.txt"
-    echo "$tool $version" | diff -u - "$work/$tool-version.txt" >/dev/null ||
-      { echo "FAIL: $tool.exe --version: $(cat "$work/$tool-version.txt")"; exit 1; }
+# ---- 5. what ships, run ---------------------------------------------------------------
+# The archive's own 32-bit tools in tarvex-run-win32 (emu/win32/), from the
+# folder of the file they check, with the name typed bare as the guide
+# says, against the POSIX tools: full reports, messages and exit status,
+# line ends aside.  The runner's Windows folder holds a clean TARVEX5.cfg,
+# so a check that hands the bare name to the profile functions reports
+# the file with mistakes clean, and fails here.  The POSIX check runs
+# beside a copy of CONFIGURATION.html, as the archive's check does, so
+# both point to the same reference.
+runner=build/main/bin/tarvex-run-win32
+posix=build/main/bin
+if [ -x "$runner" ] && [ -x "$posix/tarvex-check" ]; then
+  export TARVEX_WIN32_WINDOWS=$root/$work/windows
+  mkdir -p "$TARVEX_WIN32_WINDOWS" "$work/posix-tools"
+  cp "$top/TARVEX5.cfg" "$TARVEX_WIN32_WINDOWS/TARVEX5.cfg"
+  cp "$posix/tarvex-check" "$top/CONFIGURATION.html" "$work/posix-tools/"
+  # same NAME STATUS PROGRAM ARGS...: the archive's PROGRAM.exe and the
+  # POSIX PROGRAM (from posix-tools, or bin) in $dir.
+  same() {
+    local name=$1 want=$2 program=$3
+    shift 3
+    local own=$root/$work/posix-tools/$program
+    [ -x "$own" ] || own=$root/$posix/$program
+    local p_status=0 w_status=0
+    (cd "$dir" && "$own" "$@" </dev/null >"$name.posix.out" 2>"$name.posix.err") || p_status=$?
+    (cd "$dir" && "$root/$runner" "$root/$top/$program.exe" "$@" \
+       </dev/null >"$name.win.raw" 2>"$name.win.rawerr") || w_status=$?
+    tr -d '\r' <"$dir/$name.win.raw" >"$dir/$name.win.out"
+    tr -d '\r' <"$dir/$name.win.rawerr" >"$dir/$name.win.err"
+    for part in out err; do
+      diff -u "$dir/$name.posix.$part" "$dir/$name.win.$part" >"$dir/$name.$part.diff" ||
+        { fail "$program.exe $* ($name): its $part differs from the POSIX tool's"; head -20 "$dir/$name.$part.diff"; }
+    done
+    [ "$p_status" = "$w_status" ] || fail "$program.exe $* ($name): exit status $w_status, POSIX $p_status"
+    [ "$w_status" = "$want" ] || fail "$program.exe $* ($name): exit status $w_status, not $want"
+  }
+  for case in sample:$top/TARVEX5.cfg:0 mistakes:tests/check/mistakes.cfg:1; do
+    IFS=: read -r name file want <<<"$case"
+    dir=$work/run-$name
+    mkdir -p "$dir"
+    cp "$file" "$dir/TARVEX5.cfg"
+    same "$name" "$want" tarvex-check TARVEX5.cfg "$title"
   done
-  cp "$top/TARVEX5.cfg" "$tools/tarvex-card.exe" "$work/"
+  dir=$work/run-version
+  mkdir -p "$dir"
+  same check 0 tarvex-check --version
+  same card 0 tarvex-card --version
+  # The card tool with the emulated card beside it, and with none.
+  dir=$work/run-card
+  mkdir -p "$dir"
+  cp build/main/win32/bin/EPICIO.DLL "$dir/"
+  printf 'trace trace.txt\n' >"$dir/setup.txt"
+  export EMUCARD_SETUP=setup.txt
+  same list 0 tarvex-card list
+  dir=$work/run-nocard
+  mkdir -p "$dir"
   status=0
-  (cd "$work" && "$wine" "$root/$tools/tarvex-check.exe" --quiet TARVEX5.cfg "$title" \
-     </dev/null >check-wine.raw 2>&1) || status=$?
-  tr -d '\r' <"$work/check-wine.raw" >"$work/check-wine.txt"
-  [ "$status" -eq 0 ] || { echo "FAIL: tarvex-check.exe: $(cat "$work/check-wine.txt")"; exit 1; }
-  # The card tool alone, without a card library: a clear message, status 1.
-  status=0
-  (cd "$work" && "$wine" ./tarvex-card.exe list </dev/null >card.out 2>card.err) || status=$?
-  [ "$status" -eq 1 ] && grep -q "EPICIO.DLL not found" "$work/card.err" ||
-    { echo "FAIL: tarvex-card.exe without a card: status $status, $(cat "$work/card.err")"; exit 1; }
-  exit 0
-) || {
-  status=$?
-  if [ "$status" -eq 77 ]; then
-    echo "SKIP: the tools were not run under Wine"
+  (cd "$dir" && "$root/$runner" "$root/$top/tarvex-card.exe" list </dev/null >out.txt 2>err.txt) || status=$?
+  [ "$status" -eq 1 ] && grep -q "EPICIO.DLL not found" "$dir/err.txt" ||
+    fail "tarvex-card.exe without a card: status $status, $(cat "$dir/err.txt")"
+  unset EMUCARD_SETUP TARVEX_WIN32_WINDOWS
+else
+  echo "SKIP: the archive's tools were not run: build/main has no tarvex-run-win32 or tarvex-check"
+fi
+
+# ---- 6. the archive's modules, run ----------------------------------------------------------
+# The 32-bit DLL in tarvex-host-win32 and the 64-bit one under Wine fly the
+# demo as TARVEX5.so does (tests/wine/compare.sh; the test build's hosts
+# and card beside the archive's module).
+for side in win32 win64; do
+  bin=build/main/$side/bin
+  [ -d "$bin" ] || { echo "SKIP: no $bin to run the archive's $side module with"; continue; }
+  sidework=$work/modules-$side
+  mkdir -p "$sidework/bin" "$sidework/scenarios"
+  cp -r "$bin/." "$sidework/bin/"
+  if [ "$side" = win32 ]; then
+    cp "$top/32-bit/TARVEX5.DLL" "$sidework/bin/TARVEX5.DLL"
+    mode=win32
   else
-    failed=$((failed + 1))
+    cp "$top/64-bit/TARVEX5.DLL" "$sidework/bin/TARVEX5.DLL"
+    mode=wine
   fi
-}
+  status=0
+  sh tests/wine/compare.sh build/main/bin "$sidework/bin" "$sidework/scenarios" "$sidework/runs" $mode \
+    >"$sidework/compare.txt" 2>&1 || status=$?
+  if [ "$status" -eq 77 ]; then
+    echo "SKIP: the archive's $side module was not run: $(grep SKIP "$sidework/compare.txt" | head -1)"
+  elif [ "$status" -ne 0 ]; then
+    fail "the archive's $side module flies the demo otherwise than TARVEX5.so: $(tail -5 "$sidework/compare.txt")"
+  fi
+done
 
 if [ "$failed" -ne 0 ]; then
   echo "release check: $failed failures"

@@ -9,7 +9,10 @@
 #                             folder with the name typed bare, with .\, in
 #                             full, with blanks, under a non-ASCII folder,
 #                             and names that are no file
-#                             (tests/check/typed-names.py).
+#                             (tests/check/typed-names.py);
+#   profile_bare_name_wine    a profile file named without a folder is the
+#                             Windows folder's (tests/windows/profilename.sh;
+#                             win32_profile_bare_name shows the runner agrees).
 # Without the x86_64 cross compiler both report themselves skipped.
 if(NOT TARVEX_WINDOWS)
   message(STATUS "Tool tests under Wine not registered: TARVEX_WINDOWS is OFF")
@@ -30,11 +33,15 @@ if(TVX_MINGW_x86_64_CXX)
   add_test(NAME card_tool_wine
     COMMAND sh ${CMAKE_SOURCE_DIR}/tools/card/card_test.sh windows ${tvx_win64_bin}
       ${CMAKE_BINARY_DIR}/card-test/windows)
+  add_test(NAME profile_bare_name_wine
+    COMMAND sh ${CMAKE_SOURCE_DIR}/tests/windows/profilename.sh wine
+      ${tvx_win64_bin}/profilename.exe ${CMAKE_BINARY_DIR}/profilename-wine)
 else()
-  foreach(name check_wine_same_as_posix check_typed_names_wine card_tool_wine)
+  foreach(name check_wine_same_as_posix check_typed_names_wine card_tool_wine profile_bare_name_wine)
     add_test(NAME ${name} COMMAND sh -c
       "echo 'SKIP: x86_64-w64-mingw32-g++ not found: no Windows tools to run'; exit 77")
   endforeach()
 endif()
-set_tests_properties(check_wine_same_as_posix check_typed_names_wine card_tool_wine PROPERTIES
+set_tests_properties(check_wine_same_as_posix check_typed_names_wine card_tool_wine
+  profile_bare_name_wine PROPERTIES
   SKIP_RETURN_CODE 77 TIMEOUT 600)

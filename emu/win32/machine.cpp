@@ -69,7 +69,13 @@ struct Machine {
   std::vector<Frame> frames; /* the guest's calls now open, innermost last */
   uint32_t previousEnd = 0;  /* the end of the block run last */
   uint32_t imageBase = 0, preferredBase = 0, imageSize = 0;
+  bool stopped = false;      /* a stub ended the guest's run */
+  bool edxSet = false;
+  uint32_t edx = 0;
 };
+
+std::string FailurePrefix = "tarvex-host: 32-bit module: ";
+int FailureStatus = 1;
 
 Machine M;
 
@@ -190,9 +196,11 @@ void onInterrupt(uc_engine*, uint32_t number, void*) {
   }
   uint32_t saved = M.serveEsp;
   M.serveEsp = esp;
+  M.edxSet = false;
   uint32_t eax = s.fn();
   M.serveEsp = saved;
   setReg(UC_X86_REG_EAX, eax);
+  if (M.edxSet) setReg(UC_X86_REG_EDX, M.edx);
 }
 
 bool onMemoryFault(uc_engine*, uc_mem_type type, uint64_t address, int size, int64_t, void*) {
@@ -230,9 +238,14 @@ uint32_t heapAlloc(uint32_t size) {
 
 [[noreturn]] void fail(const std::string& what) {
   std::fflush(stdout);
-  std::fprintf(stderr, "tarvex-host: 32-bit module: %s\n", what.c_str());
+  std::fprintf(stderr, "%s%s\n", FailurePrefix.c_str(), what.c_str());
   std::fflush(stderr);
-  _exit(1);
+  _exit(FailureStatus);
+}
+
+void setFailurePrefix(const std::string& prefix, int status) {
+  FailurePrefix = prefix;
+  FailureStatus = status;
 }
 
 void mapZeroed(uint32_t guest, uint32_t size) {
@@ -405,7 +418,22 @@ uint32_t addCode(const std::string& name, const std::vector<uint8_t>& code) {
   return at;
 }
 
-uint32_t arg(uint32_t i) { return read32(M.serveEsp + 4 + 4 * i); }
+uint32_t argAddress(uint32_t i) { return M.serveEsp + 4 + 4 * i; }
+uint32_t arg(uint32_t i) { return read32(argAddress(i)); }
+
+void setResultHigh(uint32_t edx) {
+  M.edxSet = true;
+  M.edx = edx;
+}
+
+void continueAt(uint32_t address) { setReg(UC_X86_REG_EIP, address); }
+
+void stopGuest() {
+  M.stopped = true;
+  uc_emu_stop(M.uc);
+}
+
+bool guestStopped() { return M.stopped; }
 
 double argDouble(uint32_t i) {
   uint64_t bits = arg(i) | (static_cast<uint64_t>(arg(i + 1)) << 32);
@@ -451,8 +479,10 @@ uint32_t callGuest(const std::string& name, uint32_t function, Convention conven
   M.frames.clear();
   M.frames.push_back(Frame{kStubBase, esp, function, {}});
   M.previousEnd = 0;
+  M.stopped = false;
   uc_err err = uc_emu_start(M.uc, function, kStubBase, 0, 0);
   M.inGuest = false;
+  if (M.stopped && err == UC_ERR_OK) return reg(UC_X86_REG_EAX);
   uint32_t eip = reg(UC_X86_REG_EIP);
   if (err != UC_ERR_OK || eip != kStubBase) {
     std::string why = err != UC_ERR_OK ? uc_strerror(err) : "stopped away from its return";
@@ -513,15 +543,18 @@ std::string cString(const std::vector<uint8_t>& b, size_t at) {
   return s;
 }
 
-bool parsePe(const std::string& path, Pe& pe, std::string& why) {
+bool parsePe(const std::string& path, Pe& pe, std::string& why, ImageKind kind = ImageKind::Dll) {
   std::ifstream in(path, std::ios::binary);
+  if (!in) return why = "it cannot be read", false;
   std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (file.size() < 0x40 || file[0] != 'M' || file[1] != 'Z') return why = "no MZ header", false;
   uint32_t pe32 = le32(file, 0x3C);
   if (le32(file, pe32) != 0x00004550) return why = "no PE header", false;
   uint32_t header = pe32 + 4;
   if (le16(file, header) != 0x014C) return why = "not an i386 image", false;
-  if (!(le16(file, header + 18) & 0x2000)) return why = "not a DLL", false;
+  bool dll = le16(file, header + 18) & 0x2000;
+  if (kind == ImageKind::Dll && !dll) return why = "not a DLL", false;
+  if (kind == ImageKind::Exe && dll) return why = "a DLL, not a program", false;
   uint32_t sections = le16(file, header + 2);
   uint32_t optional = header + 20;
   if (le16(file, optional) != 0x010B) return why = "not a PE32 image", false;
@@ -604,7 +637,7 @@ void bindImports(Pe& pe, const std::string& path, const ImportResolver& resolve)
   if (!missing.empty()) {
     std::string list;
     for (const std::string& m : missing) list += " " + m;
-    fail(path + " imports what this host does not implement:" + list);
+    fail(path + " imports what is not served here:" + list);
   }
 }
 
@@ -640,13 +673,18 @@ bool peExportNames(const std::string& path, std::vector<std::string>& names) {
   return true;
 }
 
-Image loadImage(const std::string& path, const ImportResolver& resolve) {
+Image loadImage(const std::string& path, const ImportResolver& resolve, ImageKind kind) {
   Pe pe;
   std::string why;
-  if (!parsePe(path, pe, why)) fail("cannot load " + path + ": " + why);
+  if (!parsePe(path, pe, why, kind)) fail("cannot load " + path + ": " + why);
   Image image;
   image.path = path;
-  image.base = kImageBase;
+  bool relocatable = pe.directory[5][0] && pe.directory[5][1];
+  image.base = kind == ImageKind::Dll || relocatable ? kImageBase : pe.preferredBase;
+  if (image.base != kImageBase &&
+      (image.base < kStackBase + kStackSize || image.base + pe.image.size() > kHeapBase)) {
+    fail("cannot load " + path + ": its fixed base " + hex(image.base) + " lies in the system's memory");
+  }
   image.size = static_cast<uint32_t>(pe.image.size());
   relocate(pe, image.base);
   bindImports(pe, path, resolve);

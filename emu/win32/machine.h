@@ -18,7 +18,9 @@
 ** fault; the failure names the call and the last functions called across
 ** the boundary before it.
 **
-** Everything here is for the test host only: it may allocate and it ends
+** Two programs run in it: the test host of the module (tarvex-host-win32,
+** a DLL) and the runner of the 32-bit console tools (tarvex-run-win32, an
+** EXE).  Everything here is for tests only: it may allocate and it ends
 ** the process with a message on the first fault.
 */
 #pragma once
@@ -46,7 +48,7 @@ inline constexpr uint32_t kHostBase = 0x00040000;    /* host block, panel table,
 inline constexpr uint32_t kPrimaryBase = 0x00050000; /* the host's primary area */
 inline constexpr uint32_t kOffsetsBase = 0x00060000; /* the host's offset area */
 inline constexpr uint32_t kStackBase = 0x00100000;
-inline constexpr uint32_t kStackSize = 0x00100000;
+inline constexpr uint32_t kStackSize = 0x00200000; /* a MinGW program's reserve */
 inline constexpr uint32_t kHeapBase = 0x01000000;
 inline constexpr uint32_t kHeapSize = 0x02000000;
 inline constexpr uint32_t kImageBase = 0x10000000;
@@ -86,8 +88,15 @@ uint32_t addStub(const std::string& name, Convention convention, uint32_t args,
                  StubFunction fn);
 /* Guest code placed in the stub page as it is (bytes of a routine). */
 uint32_t addCode(const std::string& name, const std::vector<uint8_t>& code);
-/* Argument i (from 0) of the stub call being served. */
+/* Argument i (from 0) of the stub call being served, and where it lies
+** (the variable arguments of printf start there). */
 uint32_t arg(uint32_t i);
+uint32_t argAddress(uint32_t i);
+/* EDX on the stub's return: the high half of a 64-bit result. */
+void setResultHigh(uint32_t edx);
+/* From a stub: the guest goes on at address instead of the stub's own
+** return, with the stack as the stub found it (code there returns for it). */
+void continueAt(uint32_t address);
 /* The double in arguments i and i + 1. */
 double argDouble(uint32_t i);
 
@@ -100,8 +109,16 @@ void plantConventionFault(const std::string& name);
 uint32_t callGuest(const std::string& name, uint32_t function, Convention convention,
                    const std::vector<uint32_t>& args);
 
-/* End the process with a message about the 32-bit module. */
+/* From a stub: end the guest's run there (a program calling exit); the
+** callGuest running returns at once, unchecked, and guestStopped() says
+** so until the next call. */
+void stopGuest();
+bool guestStopped();
+
+/* End the process with a message about the 32-bit code, after the prefix,
+** and the status (by default "tarvex-host: 32-bit module: " and 1). */
 [[noreturn]] void fail(const std::string& what);
+void setFailurePrefix(const std::string& prefix, int status = 1);
 
 /* The thread's last-error value (kept in the thread block, as Windows
 ** does). */
@@ -122,9 +139,14 @@ struct Image {
 /* Resolves an import to a guest address; 0 when this host lacks it. */
 using ImportResolver = std::function<uint32_t(const std::string& dll, const std::string& name)>;
 
-/* Map, relocate and bind the DLL at path; the TLS block is set up.  Every
-** import this host lacks is named in the failure. */
-Image loadImage(const std::string& path, const ImportResolver& resolve);
+enum class ImageKind : uint8_t { Dll, Exe };
+
+/* Map, relocate and bind the image at path; the TLS block is set up.  Every
+** import this host lacks is named in the failure.  A DLL, and an EXE that
+** has relocations, is loaded at kImageBase, away from its preferred base;
+** an EXE without them at its preferred base. */
+Image loadImage(const std::string& path, const ImportResolver& resolve,
+                ImageKind kind = ImageKind::Dll);
 /* The export names of a PE file for i386, without loading it; false when
 ** the file is no such DLL. */
 bool peExportNames(const std::string& path, std::vector<std::string>& names);

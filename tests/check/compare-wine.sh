@@ -2,24 +2,30 @@
 # compare-wine.sh: the configuration check gives the same report, the same
 # messages and the same exit status on Linux and on Windows.
 #
-#   compare-wine.sh SOURCE POSIX_CHECK WINDOWS_CHECK WORK
+#   compare-wine.sh SOURCE POSIX_CHECK WINDOWS_CHECK WORK [RUNNER]
 #
 # Every line of SOURCE/tests/check/cases.txt (FILE|TITLE|OPTIONS, the
 # title left out when empty) runs
 # through the Linux tarvex-check and, under Wine, through tarvex-check.exe,
 # both in SOURCE with the same relative file name.  Only the line ends are
 # made equal (Windows writes CR LF to a redirected stdout).  Then both
-# print the same version.  Exit 77 (skipped) only when Wine cannot start.
+# print the same version.  With RUNNER (tarvex-run-win32) the Windows
+# program is the i686 build, run in that emulated 32-bit machine instead
+# of Wine.  Exit 77 (skipped) only when Wine cannot start.
 set -u
-source=$1 posix=$2 windows=$3 work=$4
+source=$1 posix=$2 windows=$3 work=$4 runner=${5:-}
 
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 source=$(cd "$source" && pwd)
-. "$source/tests/wine/wine-start.sh"
-wine_start "$work"
+if [ -n "$runner" ]; then
+  wine=$runner
+else
+  . "$source/tests/wine/wine-start.sh"
+  wine_start "$work"
+fi
 
-for f in "$posix" "$windows"; do
+for f in "$posix" "$windows" ${runner:+"$runner"}; do
   [ -f "$f" ] || { echo "FAIL: $f not built"; exit 1; }
 done
 
@@ -58,8 +64,14 @@ while IFS='|' read -r file title options; do
   fi
 done <"$source/tests/check/cases.txt"
 run_both version --version
+if [ -n "$runner" ]; then
+  # The runner quotes the command line as Windows programs do: blanks,
+  # quotes, backslashes and bytes above 0x7F reach the program as they are.
+  # (Wine converts such bytes through its code page, so not there.)
+  run_both title-bytes tests/check/clean.cfg "$(printf 'Tr"ai\\ner \\\\" 17\303\2512\\')"
+fi
 run_both usage-none
 run_both usage-option --frob tests/check/clean.cfg Cessna
 
-echo "tarvex-check on Linux and Windows: $cases cases, $failed differences"
+echo "tarvex-check on Linux and Windows${runner:+ (32-bit, in $(basename "$runner"))}: $cases cases, $failed differences"
 [ "$failed" -eq 0 ]

@@ -4,6 +4,8 @@ the name is typed, and reports as the POSIX check does.
 
     typed-names.py SOURCE POSIX_CHECK WORK WINDOWS_FOLDER LAUNCHER... WINDOWS_CHECK
 
+LAUNCHER is Wine (tests/check/typed-names-wine.sh) or tarvex-run-win32.
+
 Each case runs in the folder that holds the file, as a user runs the check
 from a command prompt there, through the POSIX tarvex-check and through
 LAUNCHER (Wine, or the 32-bit runner) with WINDOWS_CHECK.  Only the line
@@ -30,9 +32,11 @@ def windows_path(path):
     return "Z:" + path.replace("/", "\\")
 
 
-def windows_bytes(text):
-    """The bytes a Windows program gets for text in its ANSI code page."""
-    return text.encode("cp1252")
+def windows_bytes(text, launcher):
+    """The bytes a Windows program gets for text: Wine converts the command
+    line to the ANSI code page, the 32-bit runner hands the bytes over."""
+    runner = os.path.basename(launcher[0]).startswith("tarvex-run-win32")
+    return text.encode("utf-8" if runner else "cp1252")
 
 
 class Cases:
@@ -41,6 +45,7 @@ class Cases:
         self.launcher, self.windows = launcher, windows
         self.failed = 0
         self.count = 0
+        self.env = dict(os.environ)
 
     def run(self, argv, cwd):
         # Files, not pipes: Wine's own processes outlive the program and
@@ -48,7 +53,7 @@ class Cases:
         out_path, err_path = os.path.join(self.work, "out"), os.path.join(self.work, "err")
         with open(out_path, "wb") as out, open(err_path, "wb") as err:
             status = subprocess.run(argv, cwd=cwd, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
-                                    timeout=120).returncode
+                                    env=self.env, timeout=120).returncode
         with open(out_path, "rb") as out, open(err_path, "rb") as err:
             return out.read(), err.read(), status
 
@@ -57,7 +62,7 @@ class Cases:
         self.count += 1
         p_out, p_err, p_status = self.run([self.posix, posix_typed, TITLE], folder)
         w_out, w_err, w_status = self.run(self.launcher + [self.windows, windows_typed, TITLE], folder)
-        p_typed, w_typed = posix_typed.encode(), windows_bytes(windows_typed)
+        p_typed, w_typed = posix_typed.encode(), windows_bytes(windows_typed, self.launcher)
         sides = []
         for out, err, typed in ((p_out, p_err, p_typed), (w_out, w_err, w_typed)):
             sides.append((out.replace(b"\r\n", b"\n").replace(typed, b"<FILE>"),
@@ -102,7 +107,10 @@ def main():
     files = {"clean.cfg": clean, "mistakes.cfg": mistakes,
              "my clean.cfg": clean, "my mistakes.cfg": mistakes}
     # A clean file of every name in the Windows folder: what a bare name
-    # handed over as typed would check.
+    # handed over as typed would check.  The 32-bit runner takes the
+    # folder from TARVEX_WIN32_WINDOWS; Wine has its prefix's.
+    os.makedirs(windows_folder, exist_ok=True)
+    cases.env["TARVEX_WIN32_WINDOWS"] = windows_folder
     for name in files:
         shutil.copy(clean, os.path.join(windows_folder, name))
 

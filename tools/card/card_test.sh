@@ -5,16 +5,24 @@
 #   card_test.sh posix   BIN WORK   BIN holds tarvex-card, EPICIO.so, WINMM.so
 #   card_test.sh windows BIN WORK   BIN holds tarvex-card.exe, EPICIO.DLL and
 #                                   the EPICIO-no-<Name>/ variants; run under Wine
+#   card_test.sh win32   BIN WORK RUNNER
+#                                   BIN as for windows, of the i686 build; run in
+#                                   RUNNER (tarvex-run-win32), beside which lie
+#                                   the POSIX tarvex-card and card it leads to
 #
 # The card and the joysticks set themselves up from the files that
 # EMUCARD_SETUP and WINMM_SETUP name (emu/card/card.cpp, emu/host/winmm.cpp);
 # the card's trace shows every call the tool made.  Each case checks the
 # exit status, the output (JSON lines, the same on both systems) or the
 # message, and the trace.  On Windows the system's joystick interface
-# answers, and Wine has no joystick: the joystick cases are POSIX only.
-# Exit 77 (skipped) only when Wine cannot start.
+# answers, and Wine has no joystick: the joystick cases are not run under
+# Wine.  In the 32-bit runner the program reads the POSIX joystick
+# library, so they run there; and every case that runs the tool from BIN
+# runs the POSIX tool too, which must give the same output, messages, exit
+# status and trace; Ctrl-C too is given to the program there.  Exit 77
+# (skipped) only when Wine cannot start.
 set -u
-side=$1 bin=$2 work=$3
+side=$1 bin=$2 work=$3 runner=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
 version=$(head -n 1 "$here/../../VERSION")
 
@@ -28,6 +36,12 @@ if [ "$side" = windows ]; then
   wine_start "$work"
   tool=$bin/tarvex-card.exe library=EPICIO.DLL
   missing_name=__GetEvent@8
+elif [ "$side" = win32 ]; then
+  [ -f "$runner" ] || { echo "FAIL: $runner not built"; exit 1; }
+  wine=$(cd "$(dirname "$runner")" && pwd)/$(basename "$runner")
+  posix_tool=$(dirname "$wine")/tarvex-card
+  tool=$bin/tarvex-card.exe library=EPICIO.DLL
+  missing_name=__GetEvent@8
 else
   wine=
   tool=$bin/tarvex-card library=EPICIO.so
@@ -35,10 +49,11 @@ else
 fi
 [ -f "$tool" ] || { echo "FAIL: $tool not built"; exit 1; }
 
-failed=0
+# Each failure is a line of WORK/failures: a check fed by a pipe runs in
+# a subshell, where a count kept in a variable would be lost.
 fail() {
   echo "FAIL: $case: $*"
-  failed=$((failed + 1))
+  echo "$case" >>"$work/failures"
 }
 
 # start CASE: a fresh folder for the case; its card set-up is setup.txt.
@@ -62,7 +77,27 @@ run_program() {
   tr -d '\r' <"$dir/err.raw" >"$dir/err.txt"
   [ -f "$dir/trace.txt" ] || : >"$dir/trace.txt"
 }
-run() { run_program "$tool" "$@"; }
+# same_as_posix ARGS...: in the runner, the POSIX tool run with the same
+# set-ups in the case's folder posix/ must answer as the 32-bit one did.
+same_as_posix() {
+  [ "$side" = win32 ] || return 0
+  p=$dir/posix
+  mkdir -p "$p"
+  cp "$dir/setup.txt" "$dir/joy.txt" "$p/"
+  (cd "$p" && EMUCARD_SETUP=setup.txt WINMM_SETUP=joy.txt "$posix_tool" "$@" \
+     </dev/null >out.txt 2>err.txt)
+  echo $? >"$p/status.txt"
+  echo "$status" >"$dir/status.txt"
+  [ -f "$p/trace.txt" ] || : >"$p/trace.txt"
+  for f in out.txt err.txt status.txt trace.txt; do
+    diff -u "$p/$f" "$dir/$f" >"$dir/$f.posix-diff" ||
+      fail "$f differs from the POSIX tool's: $(head -20 "$dir/$f.posix-diff")"
+  done
+}
+run() {
+  run_program "$tool" "$@"
+  same_as_posix "$@"
+}
 
 expect_status() {
   [ "$status" = "$1" ] || fail "exit status $status, expected $1 ($(head -c 300 "$dir/err.txt"))"
@@ -252,7 +287,7 @@ expect_err "EPIC library $library not found"
 # before any device is opened.
 start incomplete-library
 cp "$tool" "$dir/"
-if [ "$side" = windows ]; then
+if [ "$side" != posix ]; then
   cp "$bin/EPICIO-no-GetEvent/EPICIO.DLL" "$dir/EPICIO.DLL"
 else
   cp "$bin/EPICIO-no-GetEvent.so" "$dir/EPICIO.so"
@@ -273,7 +308,27 @@ if [ "$side" = posix ]; then
   LD_LIBRARY_PATH=$dir/lib run_program "$dir/tarvex-card" --json list
   expect_status 0
   grep -q '"device":4,"name":"USB3","opened":true' "$dir/out.txt" || fail "device 4 not listed"
+elif [ "$side" = win32 ]; then
+  # By name first: Windows' search finds the library in the current folder
+  # when it is not beside the program, and in the system folder (named in
+  # another letter case: Windows' file names ignore it).  The folder
+  # TARVEX_WIN32_WINDOWS names is C:\windows for the runner.
+  while read -r name folder file; do
+    start "library-in-$name-folder"
+    mkdir -p "$dir/program" "$dir/$folder"
+    cp "$tool" "$dir/program/"
+    cp "$bin/EPICIO.DLL" "$dir/$folder/$file"
+    printf 'device 4 on\n' >>"$dir/setup.txt"
+    TARVEX_WIN32_WINDOWS=$dir/windows run_program "$dir/program/tarvex-card.exe" --json list
+    expect_status 0
+    grep -q '"device":4,"name":"USB3","opened":true' "$dir/out.txt" || fail "device 4 not listed"
+  done <<'EOF'
+current . EPICIO.DLL
+system windows/system32 epicio.dll
+EOF
+fi
 
+if [ "$side" != windows ]; then
   # Joysticks read as the module reads them: a pressed button as the number
   # to write, each axis with its letter.
   start joysticks
@@ -318,10 +373,12 @@ EOF
 {"event":"end","reason":"done"}
 EOF
 
+
   # Ctrl-C: the run ends cleanly, its devices closed, status 0.
   start interrupt
   printf 'device 2 on\n' >>"$dir/setup.txt"
-  (cd "$dir" && exec env EMUCARD_SETUP=setup.txt WINMM_SETUP=joy.txt "$tool" --json --interval 10 \
+  # shellcheck disable=SC2086
+  (cd "$dir" && exec env EMUCARD_SETUP=setup.txt WINMM_SETUP=joy.txt $wine "$tool" --json --interval 10 \
      qp 20 on </dev/null >out.txt 2>err.txt) &
   pid=$!
   tries=0
@@ -333,13 +390,13 @@ EOF
   wait $pid
   status=$?
   expect_status 0
-  tail -n 1 "$dir/out.txt" >"$dir/last.txt"
+  tr -d '\r' <"$dir/out.txt" | tail -n 1 >"$dir/last.txt"
   echo '{"event":"end","reason":"interrupted"}' | expect_file last.txt
   tail -n 1 "$dir/trace.txt" >"$dir/trace-last.txt"
   echo "CloseDevice 18" | expect_file trace-last.txt
   grep '^SendQP' "$dir/trace.txt" >"$dir/sends.txt"
   echo "SendQP 18 21" | expect_file sends.txt
-else
+elif [ "$side" = windows ]; then
   # Wine has no joystick: the system's interface finds none.
   start no-joysticks
   printf 'device 1 on\n' >>"$dir/setup.txt"
@@ -348,5 +405,7 @@ else
   grep -qx '{"event":"joysticks","found":0}' "$dir/out.txt" || fail "no 'found 0' line"
 fi
 
+failed=0
+[ ! -f "$work/failures" ] || failed=$(wc -l <"$work/failures")
 echo "tarvex-card ($side): $failed failures"
 [ "$failed" -eq 0 ]
