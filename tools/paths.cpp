@@ -3,7 +3,6 @@
 */
 #include "tools/paths.h"
 
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -30,7 +29,9 @@ static bool isReservedDeviceName(const std::string& typed) {
   std::string base = typed.substr(start == std::string::npos ? 0 : start + 1);
   base = base.substr(0, base.find('.'));
   while (!base.empty() && (base.back() == ' ' || base.back() == '.')) base.pop_back();
-  for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : base) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
   for (const char* device : kDevices) {
     if (base == device) return true;
   }
