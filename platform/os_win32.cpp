@@ -10,6 +10,7 @@
 #include <mmsystem.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/os.h"
@@ -56,10 +57,26 @@ static void winLibraryFree(OsLibrary lib) {
 
 /* ---- the log file -------------------------------------------------------- */
 
+/* The log is the module's own file at its own name.  It is opened without
+** truncating and without following a link (a link at the name is opened
+** as itself, then refused), and emptied only once it proved a plain file
+** on a disk.  Others may read it while it is open but not write it: a
+** second module in the same folder fails to open it and goes without a
+** log, and the first one's log is not emptied. */
 static OsFile winFileCreate(const char* path) {
-  HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  return h == INVALID_HANDLE_VALUE ? nullptr : static_cast<OsFile>(h);
+  if (!path || !path[0]) return nullptr;
+  HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return nullptr;
+  BY_HANDLE_FILE_INFORMATION info;
+  bool plain = GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) &&
+               !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                                          FILE_ATTRIBUTE_DEVICE));
+  if (!plain || !SetEndOfFile(h)) {
+    CloseHandle(h);
+    return nullptr;
+  }
+  return static_cast<OsFile>(h);
 }
 
 static int winFileWrite(OsFile file, const void* data, uint32_t size) {
@@ -78,6 +95,55 @@ static uint32_t winFileKind(const char* path) {
   if (attributes == INVALID_FILE_ATTRIBUTES) return kFileMissing;
   if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return kFileOther;
   return kFileRegular;
+}
+
+static uint32_t winNameKind(const char* path) {
+  DWORD attributes = path && path[0] ? GetFileAttributesA(path) : INVALID_FILE_ATTRIBUTES;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return kFileMissing;
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return kFileLink;
+  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return kFileOther;
+  return kFileRegular;
+}
+
+/* The system's words for an error, on one line. */
+static void errorText(DWORD error, char* out, uint32_t size) {
+  if (!out || size == 0) return;
+  out[0] = 0;
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           error, 0, out, size, nullptr);
+  while (n > 0 && (out[n - 1] == '\r' || out[n - 1] == '\n' || out[n - 1] == ' ' ||
+                   out[n - 1] == '.')) {
+    out[--n] = 0;
+  }
+  if (n == 0) snprintf(out, size, "error %lu", static_cast<unsigned long>(error));
+}
+
+/* The system's reader converts UTF-16 itself: only what it cannot open,
+** and a file too large, are problems here. */
+static uint32_t winFileProblem(const char* path, char* reason, uint32_t size) {
+  if (reason && size) reason[0] = 0;
+  if (!path || !path[0]) return kFileFine;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) {
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return kFileFine;
+    if (error == ERROR_CANT_RESOLVE_FILENAME) return kFileLinkLoop;
+    errorText(error, reason, size);
+    return kFileUnreadable;
+  }
+  if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return kFileNotRegular;
+  uint64_t bytes = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  if (bytes > kConfigSizeLimit) return kFileTooLarge;
+  HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    if (error == ERROR_CANT_RESOLVE_FILENAME) return kFileLinkLoop;
+    errorText(error, reason, size);
+    return kFileUnreadable;
+  }
+  CloseHandle(h);
+  return kFileFine;
 }
 
 /* ---- time ---------------------------------------------------------------- */
@@ -146,10 +212,17 @@ static bool sameFileState(const FileState& a, const FileState& b) {
 
 /* Windows rewrites the file only when it removed a line, and does not say
 ** whether it did: a rewritten file is a removed key. */
-static int winProfileDeleteKey(const char* section, const char* key, const char* path) {
+static int deleteKey(const char* section, const char* key, const char* path, DWORD* error) {
   FileState before = fileState(path);
-  if (!WritePrivateProfileStringA(section, key, nullptr, path)) return 0;
+  if (!WritePrivateProfileStringA(section, key, nullptr, path)) {
+    if (error) *error = GetLastError();
+    return 0;
+  }
   return before.present && !sameFileState(before, fileState(path)) ? 1 : 0;
+}
+
+static int winProfileDeleteKey(const char* section, const char* key, const char* path) {
+  return deleteKey(section, key, path, nullptr);
 }
 
 /* ---- a whole section at once ----------------------------------------------
@@ -264,13 +337,67 @@ static int winProfileReadSection(const char* section, const ProfileKeys* keys,
   return 1;
 }
 
+/* The deletions of one file are made under a mutex named after the file
+** (its full path, folded to upper case, as a hash), which another process
+** running the module on the same file takes too: two rewrites never
+** interleave, and one that finds the mutex taken is skipped, never waits.
+** A lock on the file itself would not do: the system's writer opens the
+** file for itself alone. */
+static HANDLE rewriteMutex(const char* path) {
+  char full[MAX_PATH];
+  DWORD n = GetFullPathNameA(path, sizeof full, full, nullptr);
+  if (n == 0 || n >= sizeof full) return nullptr;
+  uint64_t hash = 14695981039346656037ull;
+  for (DWORD i = 0; i < n; i++) {
+    char c = full[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+  }
+  char name[64];
+  snprintf(name, sizeof name, "TARVEX5-rewrite-%016llx", static_cast<unsigned long long>(hash));
+  return CreateMutexA(nullptr, FALSE, name);
+}
+
+static void setOutcome(OsRewriteResult* result, uint32_t outcome, DWORD error) {
+  if (!result) return;
+  result->outcome = outcome;
+  result->reason[0] = 0;
+  if (error) errorText(error, result->reason, sizeof result->reason);
+}
+
+/* The system's writer rewrites the file in place, so the file keeps its
+** security descriptor and its attributes.  A file marked read-only is not
+** rewritten at all. */
 static int winProfileDeleteKeys(const char* section, const char* const* keys, int count,
-                                uint8_t* deleted, const char* path) {
+                                uint8_t* deleted, const char* path, OsRewriteResult* result) {
+  setOutcome(result, kRewriteDone, 0);
+  for (int i = 0; i < count; i++) deleted[i] = 0;
+  DWORD attributes = path && path[0] ? GetFileAttributesA(path) : INVALID_FILE_ATTRIBUTES;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
+  if (attributes & FILE_ATTRIBUTE_READONLY) {
+    setOutcome(result, kRewriteReadOnly, 0);
+    return 0;
+  }
+  HANDLE mutex = rewriteMutex(path);
+  if (!mutex) {
+    setOutcome(result, kRewriteFailed, GetLastError());
+    return 0;
+  }
+  DWORD waited = WaitForSingleObject(mutex, 0);
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+    CloseHandle(mutex);
+    setOutcome(result, kRewriteBusy, 0);
+    return 0;
+  }
   int removed = 0;
+  DWORD error = 0;
   for (int i = 0; i < count; i++) {
-    deleted[i] = static_cast<uint8_t>(winProfileDeleteKey(section, keys[i], path));
+    deleted[i] = static_cast<uint8_t>(deleteKey(section, keys[i], path, &error));
     removed += deleted[i];
   }
+  ReleaseMutex(mutex);
+  CloseHandle(mutex);
+  if (error) setOutcome(result, kRewriteFailed, error);
   return removed;
 }
 
@@ -304,6 +431,8 @@ static const OsMethods Win32Methods = {
     .joyGetPosEx = winJoyGetPosEx,
     .setErrorMode = winSetErrorMode,
     .fileKind = winFileKind,
+    .nameKind = winNameKind,
+    .fileProblem = winFileProblem,
 };
 
 const OsMethods& osPlatform() { return Win32Methods; }
