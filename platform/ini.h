@@ -54,7 +54,7 @@ int iniReadSection(const char* section, const ProfileKeys* keys, const char* pat
 ** deleted[i] becomes 1 for each key removed; returns their number.
 ** result (when given) says why a rewrite was not made. */
 int iniDeleteKeys(const char* section, const char* const* keys, int count, uint8_t* deleted,
-                  const char* path, OsRewriteResult* result);
+                  const char* path, OsRewriteResult* result = nullptr);
 
 /* Forget the remembered section position (load-time state). */
 void iniResetState();
