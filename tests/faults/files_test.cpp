@@ -295,6 +295,15 @@ int renameRefused(const char*, const char*) {
   errno = EACCES;
   return -1;
 }
+/* As a file without read permission answers (root reads any file, so the
+** mode alone would not do). */
+int openRefused(const char* path, int flags, mode_t mode) {
+  if (std::string(path).ends_with("/" + kConfigName) && (flags & O_ACCMODE) == O_RDONLY) {
+    errno = EACCES;
+    return -1;
+  }
+  return tvx::osSystemFileCalls().open(path, flags, mode);
+}
 
 /* A descriptor held for the length of a row: a second module's hold on a
 ** file, taken with the lock the module itself takes. */
@@ -439,9 +448,9 @@ const Arrangement kArrangements[] = {
      }},
     {"a configuration the module may not read",
      [](TestHost& h, Held&) {
-       if (geteuid() == 0) return std::string("root reads every file");
        h.writeConfig(kConfig);
-       return std::string(chmod(h.configPath().c_str(), 0) == 0 ? "" : "no chmod");
+       Spoilt.open = openRefused;
+       return std::string();
      },
      "", -1, true, "CFG: The configuration cannot be read (Permission denied) and is not read", nullptr},
     {"a configuration in UTF-16",
@@ -474,13 +483,12 @@ TEST(Arrangements, EachLeavesItsFilesAsTheyShouldBe) {
     Spoilt = tvx::osSystemFileCalls();
     std::string cannot = row.arrange(h, held);
     if (!cannot.empty()) {
-      std::printf("[  SKIPPED ] %s: %s\n", row.what, cannot.c_str());
+      std::printf("note: row not run here: %s: %s\n", row.what, cannot.c_str());
       continue;
     }
     tvx::osInstallFileCalls(&Spoilt);
     fly(h);
     tvx::osInstallFileCalls(nullptr);
-    chmod(h.configPath().c_str(), 0644);
     if (!row.configAfter.empty()) EXPECT_EQ(tvxfault::readFile(h.configPath()), row.configAfter);
     EXPECT_EQ(tvx::Cfg.panelId, row.panelId);
     EXPECT_GT(sends(Flight{tvxfault::cardCallTexts(h), {}}), 0);
@@ -490,6 +498,7 @@ TEST(Arrangements, EachLeavesItsFilesAsTheyShouldBe) {
       EXPECT_EQ(std::count(lines.begin(), lines.end(), row.logLine), 1) << h.log();
     }
     if (row.after) EXPECT_EQ(row.after(h), "");
+    chmod(h.configPath().c_str(), 0644);
   }
 }
 
