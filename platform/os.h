@@ -157,7 +157,8 @@ struct OsMethods {
   uint32_t (*profileSectionNames)(char* out, uint32_t size, const char* path);
   /* Delete one key; the file is rewritten only when the key exists, and
   ** then atomically.  A symbolic link is followed: the file it ends in is
-  ** rewritten and the link stays.  Returns 1 when the key was deleted. */
+  ** rewritten and the link stays.  A read-only file, or one another
+  ** rewrite holds, is left as it is.  Returns 1 when the key was deleted. */
   int (*profileDeleteKey)(const char* section, const char* key,
                           const char* path);
 

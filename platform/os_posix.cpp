@@ -4,9 +4,10 @@
 **
 ** Each method stands in for the Windows service of the same purpose: the
 ** module's own file name comes from dladdr, host modules are found among
-** the shared objects already loaded, the log is a plain file written with
-** one write per line, only regular files are opened by name (and never so
-** that the open could wait), the tick count is the monotonic clock in
+** the shared objects already loaded, the log is a plain file of its own
+** name (never reached through a link, and locked against a second module)
+** written with one write per line, only regular files are opened by name
+** (and never so that the open could wait), the tick count is the monotonic clock in
 ** milliseconds, and the configuration is read by the module's own INI
 ** reader (ini_posix.cpp).  The joystick reading comes from a WINMM.so that
 ** the host process has loaded, when there is one.
