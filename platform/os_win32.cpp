@@ -10,7 +10,6 @@
 #include <mmsystem.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "platform/os.h"
@@ -57,26 +56,23 @@ static void winLibraryFree(OsLibrary lib) {
 
 /* ---- the log file -------------------------------------------------------- */
 
-/* The log is the module's own file at its own name.  It is opened without
-** truncating and without following a link (a link at the name is opened
-** as itself, then refused), and emptied only once it proved a plain file
-** on a disk.  Others may read it while it is open but not write it: a
-** second module in the same folder fails to open it and goes without a
-** log, and the first one's log is not emptied. */
+/* The log is the module's own file at its own name.  Whatever is at the
+** name and is no plain file (a link, a folder, a device) is left alone; the
+** open does not follow a link that took its place meanwhile, so it would
+** write into the link itself, never through it.  Others may read the log
+** while it is open but not write it: a second module in the same folder
+** cannot open it, and so neither empties the first one's log nor writes
+** into it. */
 static OsFile winFileCreate(const char* path) {
   if (!path || !path[0]) return nullptr;
-  HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return nullptr;
-  BY_HANDLE_FILE_INFORMATION info;
-  bool plain = GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) &&
-               !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
-                                          FILE_ATTRIBUTE_DEVICE));
-  if (!plain || !SetEndOfFile(h)) {
-    CloseHandle(h);
+  DWORD attributes = GetFileAttributesA(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))) {
     return nullptr;
   }
-  return static_cast<OsFile>(h);
+  HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  return h == INVALID_HANDLE_VALUE ? nullptr : static_cast<OsFile>(h);
 }
 
 static int winFileWrite(OsFile file, const void* data, uint32_t size) {
@@ -105,17 +101,36 @@ static uint32_t winNameKind(const char* path) {
   return kFileRegular;
 }
 
-/* The system's words for an error, on one line. */
+/* Words for the errors a configuration meets, the same in every language
+** of the system; another is named by its number. */
 static void errorText(DWORD error, char* out, uint32_t size) {
   if (!out || size == 0) return;
-  out[0] = 0;
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                           error, 0, out, size, nullptr);
-  while (n > 0 && (out[n - 1] == '\r' || out[n - 1] == '\n' || out[n - 1] == ' ' ||
-                   out[n - 1] == '.')) {
-    out[--n] = 0;
+  const char* text = nullptr;
+  switch (error) {
+    case ERROR_ACCESS_DENIED: text = "Access is denied"; break;
+    case ERROR_SHARING_VIOLATION: text = "the file is in use by another process"; break;
+    case ERROR_LOCK_VIOLATION: text = "a part of the file is locked by another process"; break;
+    case ERROR_WRITE_PROTECT: text = "the disk is write-protected"; break;
+    case ERROR_DISK_FULL: text = "the disk is full"; break;
+    default: break;
   }
-  if (n == 0) snprintf(out, size, "error %lu", static_cast<unsigned long>(error));
+  if (text) {
+    uint32_t n = 0;
+    for (; text[n] && n + 1 < size; n++) out[n] = text[n];
+    out[n] = 0;
+    return;
+  }
+  char digits[16];
+  uint32_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + error % 10);
+    error /= 10;
+  } while (error && n < sizeof digits);
+  const char prefix[] = "error ";
+  uint32_t at = 0;
+  for (uint32_t i = 0; prefix[i] && at + 1 < size; i++) out[at++] = prefix[i];
+  while (n > 0 && at + 1 < size) out[at++] = digits[--n];
+  out[at] = 0;
 }
 
 /* The system's reader converts UTF-16 itself: only what it cannot open,
@@ -338,23 +353,24 @@ static int winProfileReadSection(const char* section, const ProfileKeys* keys,
 }
 
 /* The deletions of one file are made under a mutex named after the file
-** (its full path, folded to upper case, as a hash), which another process
+** (its path, folded to upper case, as a hash), which another process
 ** running the module on the same file takes too: two rewrites never
 ** interleave, and one that finds the mutex taken is skipped, never waits.
 ** A lock on the file itself would not do: the system's writer opens the
 ** file for itself alone. */
 static HANDLE rewriteMutex(const char* path) {
-  char full[MAX_PATH];
-  DWORD n = GetFullPathNameA(path, sizeof full, full, nullptr);
-  if (n == 0 || n >= sizeof full) return nullptr;
+  /* The path is the module's own, always a full one. */
   uint64_t hash = 14695981039346656037ull;
-  for (DWORD i = 0; i < n; i++) {
-    char c = full[i];
+  for (const char* p = path; *p; p++) {
+    char c = *p == '/' ? '\\' : *p;
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
     hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
   }
-  char name[64];
-  snprintf(name, sizeof name, "TARVEX5-rewrite-%016llx", static_cast<unsigned long long>(hash));
+  char name[] = "TARVEX5-rewrite-0000000000000000";
+  for (int i = 0; i < 16; i++) {
+    name[sizeof name - 2 - i] = "0123456789abcdef"[hash & 15];
+    hash >>= 4;
+  }
   return CreateMutexA(nullptr, FALSE, name);
 }
 

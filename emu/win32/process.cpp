@@ -76,6 +76,8 @@ constexpr uint32_t kErrorModNotFound = 126;
 constexpr uint32_t kErrorProcNotFound = 127;
 constexpr uint32_t kErrorInsufficientBuffer = 122;
 constexpr uint32_t kInvalidHandle = 0xFFFFFFFFu;
+/* The one mutex handle: below the files' (from 0x100). */
+constexpr uint32_t kMutexHandle = 0x50;
 
 constexpr uint32_t kProgramHandle = 0x00400000;
 constexpr uint32_t kHostModuleHandle = 0x00700000;
@@ -537,6 +539,10 @@ void addKernel32() {
     addSystem(k, name, s, 1, [] { return 0u; }); /* one thread */
   }
   addSystem(k, "DisableThreadLibraryCalls", s, 1, [] { return 1u; });
+  /* One process, one thread: a mutex is always there to be had. */
+  addSystem(k, "CreateMutexA", s, 3, [] { return kMutexHandle; });
+  addSystem(k, "WaitForSingleObject", s, 2, [] { return 0u; /* WAIT_OBJECT_0 */ });
+  addSystem(k, "ReleaseMutex", s, 1, [] { return 1u; });
   addSystem(k, "FreeLibrary", s, 1, [] {
     freeLibrary(arg(0));
     return 1u;
