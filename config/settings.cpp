@@ -297,7 +297,9 @@ static void deleteKeys(const char* section, const char* const* names, int count)
       observeKey(section, present[i], "", KeyNote::ObsoleteDeleted, "obsolete: deleted from the file");
     }
   }
-  if (removed) logWrite("CFG: Obsolete keys deleted from section [%s]: %d\r\n", section, static_cast<int>(removed));
+  if (removed) {
+    logWrite("CFG: Obsolete keys deleted from section [%s]: %d\r\n", section, static_cast<int>(removed));
+  }
   logKept(result);
 }
 

@@ -225,7 +225,8 @@ static uint32_t posixFileProblem(const char* path, char* reason, uint32_t size) 
 /* The log is the module's own file, at its own name: a link there (to the
 ** configuration, to any file of the user's) is never written through, and
 ** anything but a regular file is left alone, as osOpenRegular leaves it.
-** The file is locked before it is emptied: a second module in the same
+** Nor is a file that has another name as well (a hard link).  The file
+** is locked before it is emptied: a second module in the same
 ** folder finds it held and goes without a log, instead of emptying the
 ** first one's under its feet.  The lock lasts as long as the descriptor. */
 static OsFile posixFileCreate(const char* path) {
@@ -247,7 +248,9 @@ static OsFile posixFileCreate(const char* path) {
   if (fd < 0) return nullptr;
   struct stat st;
   int mode = sys.fcntl(fd, F_GETFL, 0);
-  bool same = sys.fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+  /* A file of more than one name is another's too: a hard link at the
+  ** log's name to the configuration would be emptied with the log. */
+  bool same = sys.fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
               ((flags & O_EXCL) || (st.st_dev == named.st_dev && st.st_ino == named.st_ino));
   if (!same || mode < 0 || sys.flock(fd, LOCK_EX | LOCK_NB) != 0 || sys.ftruncate(fd, 0) != 0 ||
       sys.fcntl(fd, F_SETFL, mode & ~O_NONBLOCK) != 0) {

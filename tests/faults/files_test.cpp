@@ -365,6 +365,17 @@ const Arrangement kArrangements[] = {
        if (tvxfault::readFile(h.dir + "/notes.txt") != "mine\n") return std::string("notes.txt was written");
        return linkTarget(h.logPath()) == "notes.txt" ? std::string() : "the link is gone";
      }},
+    {"a hard link to the configuration at the log's name",
+     [](TestHost& h, Held&) {
+       h.writeConfig(kConfig);
+       return std::string(link(h.configPath().c_str(), h.logPath().c_str()) == 0 ? "" : "no link");
+     },
+     kConfigAfter, 7, false, "",
+     [](TestHost& h) {
+       /* The rename gave the configuration's name a new file; the log's
+       ** name keeps the old one, whole. */
+       return tvxfault::readFile(h.logPath()) == kConfig ? std::string() : "the old file was written";
+     }},
     {"a log held by a second module",
      [](TestHost& h, Held& held) {
        h.writeConfig(kConfig);
