@@ -55,9 +55,10 @@ int countDelete(const char* s, const char* k, const char* p) {
   Calls.deletions++;
   return tvx::osPlatform().profileDeleteKey(s, k, p);
 }
-int countDeleteKeys(const char* s, const char* const* k, int n, uint8_t* d, const char* p) {
+int countDeleteKeys(const char* s, const char* const* k, int n, uint8_t* d, const char* p,
+                    tvx::OsRewriteResult* r) {
   Calls.batchDeletions++;
-  return tvx::osPlatform().profileDeleteKeys(s, k, n, d, p);
+  return tvx::osPlatform().profileDeleteKeys(s, k, n, d, p, r);
 }
 
 enum class Reading { AtOnce, KeyByKey, Declined };

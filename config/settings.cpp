@@ -115,9 +115,13 @@ bool numberSaturates(const char* text) {
   return v < INT32_MIN || v > INT32_MAX;
 }
 
+/* Set for a reading of a file the module refuses to read (one over the
+** size limit): that reading makes no call on it, as for no file. */
+static int ConfigRefused = 0;
+
 /* Without a configuration name there is no configuration file; no call
 ** is made, so that no file of an unintended name is read or changed. */
-static int haveConfigFile() { return Frame.configPath[0] != 0; }
+static int haveConfigFile() { return Frame.configPath[0] != 0 && !ConfigRefused; }
 
 uint32_t readKey(const char* section, const char* key, char* value) {
   value[0] = 0;
@@ -241,10 +245,34 @@ static void obsoleteNames(ObsoleteNames& names) {
   }
 }
 
+/* Said once per reading: why the obsolete keys stay in the file. */
+static int KeptLogged = 0;
+
+static void logKept(const OsRewriteResult& result) {
+  if (result.outcome == kRewriteDone || KeptLogged) return;
+  KeptLogged = 1;
+  switch (result.outcome) {
+    case kRewriteReadOnly:
+      logWrite("CFG: Obsolete keys kept: the configuration is read-only\r\n");
+      break;
+    case kRewriteBusy:
+      logWrite("CFG: Obsolete keys kept: another program is rewriting the configuration\r\n");
+      break;
+    case kRewriteAttributes:
+      logWrite("CFG: Obsolete keys kept: the configuration's extended attributes do not fit "
+               "the module's buffers\r\n");
+      break;
+    default:
+      logWrite("CFG: Obsolete keys kept: the rewrite of the configuration failed (%s)\r\n",
+               result.reason);
+      break;
+  }
+}
+
 /* Delete the keys of names that may be in the section: those the section
 ** read shows (in it or in a later section of its name), or every one when
 ** that is not known.  One rewrite of the file at most where the platform
-** can delete several keys at once. */
+** can delete several keys at once.  The log tells what became of them. */
 static void deleteKeys(const char* section, const char* const* names, int count) {
   const char* present[kObsoleteKeys];
   int n = 0;
@@ -253,19 +281,26 @@ static void deleteKeys(const char* section, const char* const* names, int count)
   }
   if (n == 0) return;
   uint8_t deleted[kObsoleteKeys] = {};
+  OsRewriteResult result = {kRewriteDone, {0}};
   const OsMethods& m = os();
   if (m.profileDeleteKeys) {
-    m.profileDeleteKeys(section, present, n, deleted, Frame.configPath);
+    m.profileDeleteKeys(section, present, n, deleted, Frame.configPath, &result);
   } else {
     for (int i = 0; i < n; i++) {
       deleted[i] = m.profileDeleteKey(section, present[i], Frame.configPath) ? 1 : 0;
     }
   }
+  int32_t removed = 0;
   for (int i = 0; i < n; i++) {
     if (deleted[i]) {
+      removed++;
       observeKey(section, present[i], "", KeyNote::ObsoleteDeleted, "obsolete: deleted from the file");
     }
   }
+  if (removed) {
+    logWrite("CFG: Obsolete keys deleted from section [%s]: %d\r\n", section, static_cast<int>(removed));
+  }
+  logKept(result);
 }
 
 /* The mouse keys are removed from every section the module processes. */
@@ -363,14 +398,44 @@ int findAircraftSection(const char* title, char* out) {
   return 1;
 }
 
+/* A file that reads as no configuration, or as one without keys, is a
+** user's mistake the log explains: a pipe or a folder of the name, a file
+** the module may not read, links in a circle, a file too large, UTF-16
+** text where the platform reads bytes.  Only the one too large is kept
+** from the readers here; the others they refuse by themselves. */
+static void tellFileProblem() {
+  if (!haveConfigFile() || !os().fileProblem) return;
+  char reason[kReasonSize];
+  switch (os().fileProblem(Frame.configPath, reason, sizeof reason)) {
+    case kFileNotRegular:
+      logWrite("CFG: The configuration is not a regular file and is not read\r\n");
+      break;
+    case kFileUnreadable:
+      logWrite("CFG: The configuration cannot be read (%s) and is not read\r\n", reason);
+      break;
+    case kFileLinkLoop:
+      logWrite("CFG: The configuration is a link in a loop of links and is not read\r\n");
+      break;
+    case kFileTooLarge:
+      ConfigRefused = 1;
+      logWrite("CFG: The configuration is larger than %u MB and is not read: the defaults apply\r\n",
+               static_cast<unsigned>(kConfigSizeLimit >> 20));
+      break;
+    case kFileUtf16:
+      logWrite("CFG: The configuration is UTF-16 text, in which this system finds no key: "
+               "save it as ANSI or UTF-8 text\r\n");
+      break;
+    default:
+      break;
+  }
+}
+
 void readConfiguration() {
   logWrite("CFG: Reading %s\r\n", Frame.configPath);
-  /* A pipe or a folder of the name reads as no file at all; the user who
-  ** put it there is told why none of it counts. */
-  if (haveConfigFile() && os().fileKind && os().fileKind(Frame.configPath) == kFileOther) {
-    logWrite("CFG: The configuration is not a regular file and is not read\r\n");
-  }
+  ConfigRefused = 0;
   KeyByKeyLogged = 0;
+  KeptLogged = 0;
+  tellFileProblem();
   int allProcessed = 0;
   char probe[15];
   if (haveConfigFile() && os().profileSection("All", probe, sizeof probe, Frame.configPath)) {
@@ -396,6 +461,8 @@ void settingsResetState() {
   keyObserver = nullptr;
   memset(SectionList, 0, sizeof SectionList);
   KeyByKeyLogged = 0;
+  KeptLogged = 0;
+  ConfigRefused = 0;
   answersResetState();
 }
 

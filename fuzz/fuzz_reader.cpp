@@ -290,7 +290,7 @@ void checkSeveralDeletions(const tvx::OsMethods& m, const std::string& bytes,
   writeFile(OneByOnePath, bytes);
   std::vector<uint8_t> atOnce(keys.size(), 0), oneByOne(keys.size(), 0);
   int removed = m.profileDeleteKeys(section.c_str(), keys.data(), count, atOnce.data(),
-                                    AtOncePath.c_str());
+                                    AtOncePath.c_str(), nullptr);
   int removedOneByOne = 0;
   for (size_t i = 0; i < keys.size(); i++) {
     oneByOne[i] =

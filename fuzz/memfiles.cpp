@@ -286,6 +286,47 @@ int memUnlinkat(int folder, const char* name, int flags) {
   return systemCalls().unlinkat(folder, name, flags);
 }
 
+/* One process uses the folder: a lock is always had. */
+int memFlock(int fd, int operation) {
+  if (!ours(fd)) return systemCalls().flock(fd, operation);
+  return descriptorOf(fd) ? 0 : fail(EBADF);
+}
+
+int memFtruncate(int fd, off_t length) {
+  if (!ours(fd)) return systemCalls().ftruncate(fd, length);
+  Descriptor* d = descriptorOf(fd);
+  if (!d || !d->node || length < 0) return fail(EBADF);
+  d->node->bytes.resize(static_cast<size_t>(length));
+  touch(*d->node);
+  return 0;
+}
+
+/* Its files are the owner's: writable while the owner's write bit is set. */
+int memFaccessat(int folder, const char* path, int mode, int flags) {
+  if (folder != AT_FDCWD || (!isFolder(path) && !inFolder(path))) {
+    return systemCalls().faccessat(folder, path, mode, flags);
+  }
+  struct stat st;
+  if (memStat(path, &st) != 0) return -1;
+  return (mode & W_OK) && !(st.st_mode & S_IWUSR) ? fail(EACCES) : 0;
+}
+
+/* Its files carry no extended attributes. */
+ssize_t memFlistxattr(int fd, char* names, size_t size) {
+  if (!ours(fd)) return systemCalls().flistxattr(fd, names, size);
+  return descriptorOf(fd) ? 0 : fail(EBADF);
+}
+
+ssize_t memFgetxattr(int fd, const char* name, void* value, size_t size) {
+  if (!ours(fd)) return systemCalls().fgetxattr(fd, name, value, size);
+  return fail(ENODATA);
+}
+
+int memFsetxattr(int fd, const char* name, const void* value, size_t size, int flags) {
+  if (!ours(fd)) return systemCalls().fsetxattr(fd, name, value, size, flags);
+  return fail(ENOTSUP);
+}
+
 const tvx::PosixFileCalls MemFileCalls = {
     .stat = memStat,
     .lstat = memLstat,
@@ -308,6 +349,12 @@ const tvx::PosixFileCalls MemFileCalls = {
     .closedir = closedir,
     .fstatat = memFstatat,
     .unlinkat = memUnlinkat,
+    .flock = memFlock,
+    .ftruncate = memFtruncate,
+    .faccessat = memFaccessat,
+    .flistxattr = memFlistxattr,
+    .fgetxattr = memFgetxattr,
+    .fsetxattr = memFsetxattr,
 };
 
 }  // namespace

@@ -6,7 +6,7 @@
 ** that one configuration file means the same on both systems.  A missing or
 ** unreadable file reads as a file without sections, and so does anything
 ** at the path that is not a regular file (a folder, a pipe, a device),
-** which is never waited on.  Sizes are buffer sizes in bytes; every result
+** which is never waited on, and a file larger than kConfigSizeLimit.  Sizes are buffer sizes in bytes; every result
 ** is NUL-terminated within them.
 */
 #pragma once
@@ -34,7 +34,10 @@ uint32_t iniGetSectionNames(char* out, uint32_t size, const char* path);
 
 /* Remove the line of key from section.  The file is rewritten only when the
 ** key is there, through a temporary file beside it renamed over it, with
-** every other byte unchanged.  A path that is a symbolic link (or a chain
+** every other byte unchanged and the old file's permissions, owner (where
+** allowed) and extended attributes.  A read-only file, one locked by
+** another rewrite, or one whose attributes do not fit the fixed buffers is
+** left as it is.  A path that is a symbolic link (or a chain
 ** of them) is followed, and the file at its end is rewritten in its own
 ** folder; the links stay.  Returns 1 when the key was removed. */
 int iniDeleteKey(const char* section, const char* key, const char* path);
@@ -48,9 +51,10 @@ int iniReadSection(const char* section, const ProfileKeys* keys, const char* pat
 
 /* Several keys of a section removed in one rewrite (at most 64 keys): the
 ** file becomes what one iniDeleteKey per key, in their order, makes of it.
-** deleted[i] becomes 1 for each key removed; returns their number. */
+** deleted[i] becomes 1 for each key removed; returns their number.
+** result (when given) says why a rewrite was not made. */
 int iniDeleteKeys(const char* section, const char* const* keys, int count, uint8_t* deleted,
-                  const char* path);
+                  const char* path, OsRewriteResult* result = nullptr);
 
 /* Forget the remembered section position (load-time state). */
 void iniResetState();

@@ -42,6 +42,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -332,6 +333,11 @@ struct OpenFile {
 bool openFile(OpenFile& f, const char* path) {
   int fd = osOpenRegular(path, O_RDONLY, &f.status);
   if (fd < 0) return false;
+  /* A file over the limit is no configuration (see kConfigSizeLimit). */
+  if (static_cast<uint64_t>(f.status.st_size) > kConfigSizeLimit) {
+    osFileCalls().close(fd);
+    return false;
+  }
   f.source.fd = fd;
   seekSource(f.source, 0);
   return true;
@@ -563,39 +569,139 @@ void removeStaleTemporaries(const char* path) {
   sys.closedir(dir);
 }
 
+/* The outcome of a rewrite, for the caller's log. */
+void setOutcome(OsRewriteResult* result, uint32_t outcome, int error) {
+  if (!result) return;
+  result->outcome = outcome;
+  result->reason[0] = 0;
+  if (error) osErrorText(error, result->reason, sizeof result->reason);
+}
+
+/* A file the user marked read-only (no write bit for its owner), or one
+** this process may not write, is not the module's to replace: a rename
+** over it would succeed wherever the folder is writable. */
+bool mayRewrite(const char* target, const struct stat& status) {
+  if (!(status.st_mode & S_IWUSR)) return false;
+  return osFileCalls().faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) == 0;
+}
+
+/* The extended attributes of the file, ACLs among them (on Linux an ACL is
+** the attribute system.posix_acl_access), copied onto the new file.  What
+** does not fit the buffers stops the rewrite rather than be dropped.  An
+** attribute the system will not let this process set is no loss when the
+** new file already carries the same value (a security label the system
+** gave it, say). */
+constexpr size_t kAttributeNamesSize = 4096;
+constexpr size_t kAttributeValueSize = 65536;     /* the largest value Linux keeps */
+char AttributeNames[kAttributeNamesSize];
+uint8_t AttributeValue[kAttributeValueSize];
+uint8_t AttributeHeld[kAttributeValueSize];
+
+uint32_t copyAttributes(int from, int to, int* error) {
+  const PosixFileCalls& sys = osFileCalls();
+  *error = 0;
+  ssize_t listed = sys.flistxattr(from, AttributeNames, sizeof AttributeNames);
+  if (listed < 0) {
+    if (errno == ENOTSUP) return kRewriteDone;      /* a file system without them */
+    if (errno == ERANGE) return kRewriteAttributes;
+    *error = errno;
+    return kRewriteFailed;
+  }
+  for (ssize_t at = 0; at < listed; at += static_cast<ssize_t>(strlen(AttributeNames + at)) + 1) {
+    const char* name = AttributeNames + at;
+    ssize_t n = sys.fgetxattr(from, name, AttributeValue, sizeof AttributeValue);
+    if (n < 0) {
+      if (errno == ERANGE) return kRewriteAttributes;
+      *error = errno;
+      return kRewriteFailed;
+    }
+    if (sys.fsetxattr(to, name, AttributeValue, static_cast<size_t>(n), 0) == 0) continue;
+    int refused = errno;
+    ssize_t held = sys.fgetxattr(to, name, AttributeHeld, sizeof AttributeHeld);
+    if (held != n || memcmp(AttributeHeld, AttributeValue, static_cast<size_t>(n)) != 0) {
+      *error = refused;
+      return kRewriteFailed;
+    }
+  }
+  return kRewriteDone;
+}
+
 /* Write the file without the cut byte ranges (in file order, apart) into a
 ** temporary file beside it and rename that over it, flushed before the
 ** rename and its folder after it.  On any failure the file is as it was
 ** and the temporary file is gone.  A path that is a link is followed to
 ** the file it ends in; the links stay as they are.  Another hard link to
-** the file keeps the old text: the rename gives this name a new file. */
-bool rewriteWithoutAll(OpenFile& f, const char* path, const Span* cuts, int cutCount) {
+** the file keeps the old text: the rename gives this name a new file.
+** The new file carries the old one's permissions, its owner where the
+** system allows, and its extended attributes. */
+bool rewriteWithoutAll(OpenFile& f, const char* path, const Span* cuts, int cutCount,
+                       OsRewriteResult* result) {
   char target[kPathSize];
-  if (!linkTarget(path, f.status, target, sizeof target)) return false;
+  if (!linkTarget(path, f.status, target, sizeof target)) {
+    setOutcome(result, kRewriteFailed, ESTALE);
+    return false;
+  }
+  if (!mayRewrite(target, f.status)) {
+    setOutcome(result, kRewriteReadOnly, 0);
+    return false;
+  }
   removeStaleTemporaries(target);
   char temp[kPathSize];
-  if (!temporaryName(target, temp, sizeof temp)) return false;
+  if (!temporaryName(target, temp, sizeof temp)) {
+    setOutcome(result, kRewriteFailed, ENAMETOOLONG);
+    return false;
+  }
   const PosixFileCalls& sys = osFileCalls();
   int fd = sys.mkostemp(temp, O_CLOEXEC);
-  if (fd < 0) return false;
-  /* The new file takes the place of the old one: same permissions and, where
-  ** allowed, the same owner. */
-  (void)sys.fchmod(fd, f.status.st_mode & 07777);
+  if (fd < 0) {
+    setOutcome(result, kRewriteFailed, errno);
+    return false;
+  }
+  /* The owner first: a change of owner may clear the set-id bits that the
+  ** mode then puts back, and the mode before the attributes, whose ACL
+  ** holds the group bits. */
   (void)sys.fchown(fd, f.status.st_uid, f.status.st_gid);
+  (void)sys.fchmod(fd, f.status.st_mode & 07777);
+  int error = 0;
+  uint32_t outcome = copyAttributes(f.source.fd, fd, &error);
   uint64_t size = static_cast<uint64_t>(f.status.st_size);
   uint64_t from = 0;
-  bool ok = true;
+  bool ok = outcome == kRewriteDone;
   for (int i = 0; ok && i < cutCount; i++) {
     ok = copyRange(f.source.fd, from, cuts[i].offset, fd);
     from = cuts[i].offset + cuts[i].length;
   }
   ok = ok && copyRange(f.source.fd, from, size, fd) && sys.fsync(fd) == 0;
-  if (sys.close(fd) != 0) ok = false;
-  if (ok && sys.rename(temp, target) == 0) {
-    syncFolder(target);
-    return true;
+  if (!ok && outcome == kRewriteDone) {
+    outcome = kRewriteFailed;
+    error = errno;
+  }
+  if (sys.close(fd) != 0 && ok) {
+    ok = false;
+    outcome = kRewriteFailed;
+    error = errno;
+  }
+  if (ok) {
+    if (sys.rename(temp, target) == 0) {
+      syncFolder(target);
+      setOutcome(result, kRewriteDone, 0);
+      return true;
+    }
+    outcome = kRewriteFailed;
+    error = errno;
   }
   sys.unlink(temp);
+  setOutcome(result, outcome, outcome == kRewriteFailed ? (error ? error : EIO) : 0);
+  return false;
+}
+
+/* Two rewrites of one file never interleave, in this process or another:
+** each holds the file's lock from before it reads the file until after its
+** rename (the lock goes with the descriptor).  A file held by another is
+** left to it; this deletion is skipped, never waited for. */
+bool lockForRewrite(OpenFile& f, OsRewriteResult* result) {
+  if (osFileCalls().flock(f.source.fd, LOCK_EX | LOCK_NB) == 0) return true;
+  setOutcome(result, errno == EWOULDBLOCK ? kRewriteBusy : kRewriteFailed, errno);
   return false;
 }
 
@@ -761,6 +867,10 @@ int iniDeleteKey(const char* section, const char* key, const char* path) {
   if (!section || !key) return 0;
   OpenFile f;
   if (!openFile(f, path)) return 0;
+  if (!lockForRewrite(f, nullptr)) {
+    closeFile(f);
+    return 0;
+  }
   Source& s = f.source;
   Name sectionName = wholeName(section), keyName = wholeName(key);
   /* The first key of the name in the first section of the name that has
@@ -779,7 +889,7 @@ int iniDeleteKey(const char* section, const char* key, const char* path) {
     found = sameName(s, line.name, keyName);
   }
   Span cut = {line.start, line.end - line.start};
-  bool removed = found && rewriteWithoutAll(f, path, &cut, 1);
+  bool removed = found && rewriteWithoutAll(f, path, &cut, 1, nullptr);
   closeFile(f);
   if (removed) LastSection.valid = false;
   return removed ? 1 : 0;
@@ -832,12 +942,17 @@ int iniReadSection(const char* section, const ProfileKeys* keys, const char* pat
 /* Each key's line as iniDeleteKey would find it (the first key of the name
 ** in the first section of the name that has one), all cut in one rewrite. */
 int iniDeleteKeys(const char* section, const char* const* keys, int count, uint8_t* deleted,
-                  const char* path) {
+                  const char* path, OsRewriteResult* result) {
   constexpr int kMost = 64;
+  setOutcome(result, kRewriteDone, 0);
   if (!section || !keys || !deleted || count <= 0 || count > kMost) return 0;
   memset(deleted, 0, static_cast<size_t>(count));
   OpenFile f;
   if (!openFile(f, path)) return 0;
+  if (!lockForRewrite(f, result)) {
+    closeFile(f);
+    return 0;
+  }
   Source& s = f.source;
   Name sectionName = wholeName(section);
   /* The lines cut, in file order, with the key that cuts each one; after
@@ -895,7 +1010,7 @@ int iniDeleteKeys(const char* section, const char* const* keys, int count, uint8
       cuts[j - 1] = t;
     }
   }
-  bool removed = cutCount > 0 && rewriteWithoutAll(f, path, cuts, cutCount);
+  bool removed = cutCount > 0 && rewriteWithoutAll(f, path, cuts, cutCount, result);
   closeFile(f);
   if (!removed) {
     memset(deleted, 0, static_cast<size_t>(count));

@@ -75,6 +75,39 @@ enum OsFileKind : uint32_t {
   kFileMissing = 0,
   kFileRegular = 1,
   kFileOther = 2,
+  kFileLink = 3,      /* only from nameKind, which does not follow links */
+};
+
+/* A configuration larger than this is not read at all: every question
+** would pass over the whole file, a thousand of them at each aircraft
+** change, and no configuration of this module comes near it. */
+inline constexpr uint64_t kConfigSizeLimit = 16u * 1024u * 1024u;
+
+/* Why the file at a name cannot serve as the configuration (fileProblem).
+** A name with nothing at it is no problem: it is a configuration without
+** keys. */
+enum OsFileProblem : uint32_t {
+  kFileFine = 0,
+  kFileNotRegular = 1,    /* a folder, a pipe, a socket or a device */
+  kFileUnreadable = 2,    /* the reason holds the system's words */
+  kFileLinkLoop = 3,      /* links that lead round in a circle */
+  kFileTooLarge = 4,      /* over kConfigSizeLimit */
+  kFileUtf16 = 5,         /* UTF-16 text where the platform reads bytes */
+};
+
+/* What became of a deletion of keys (profileDeleteKeys), with the
+** system's words for a failure. */
+enum OsRewriteOutcome : uint32_t {
+  kRewriteDone = 0,       /* the file was rewritten, or no key was there */
+  kRewriteReadOnly = 1,   /* marked read-only, or not ours to write */
+  kRewriteBusy = 2,       /* another process is rewriting it right now */
+  kRewriteAttributes = 3, /* its extended attributes would not fit */
+  kRewriteFailed = 4,     /* a step failed; the reason says which */
+};
+inline constexpr uint32_t kReasonSize = 96;
+struct OsRewriteResult {
+  uint32_t outcome;
+  char reason[kReasonSize];   /* NUL-terminated, "" when there is none */
 };
 
 /* What the caller of profileReadSection wants from a section: the keys it
@@ -107,9 +140,12 @@ struct OsMethods {
   /* A module already loaded into the process, by file name (never loads). */
   OsLibrary (*findLoadedModule)(const char* name);
 
-  /* Log file: create anew (truncate), write, close.  Only a regular file
-  ** is created or truncated; whatever else is at path gives no file, and
-  ** at once. */
+  /* Log file: create anew (truncate), write, close.  The log is the
+  ** module's own file: only a regular file at path itself is created or
+  ** truncated, never one reached through a link; a link or anything else
+  ** at path gives no file, and at once.  The file stays held while it is
+  ** open, and one that another process holds gives no file either (and
+  ** is not truncated): two modules in one folder never write one log. */
   OsFile (*fileCreate)(const char* path);
   int (*fileWrite)(OsFile file, const void* data, uint32_t size); /* 1 ok */
   void (*fileClose)(OsFile file);
@@ -135,7 +171,8 @@ struct OsMethods {
   uint32_t (*profileSectionNames)(char* out, uint32_t size, const char* path);
   /* Delete one key; the file is rewritten only when the key exists, and
   ** then atomically.  A symbolic link is followed: the file it ends in is
-  ** rewritten and the link stays.  Returns 1 when the key was deleted. */
+  ** rewritten and the link stays.  A read-only file, or one another
+  ** rewrite holds, is left as it is.  Returns 1 when the key was deleted. */
   int (*profileDeleteKey)(const char* section, const char* key,
                           const char* path);
 
@@ -149,9 +186,13 @@ struct OsMethods {
                             const char* path);
   /* Delete several keys of one section (may be null: one call per key),
   ** each as profileDeleteKey would, with at most one rewrite of the file.
-  ** deleted[i] becomes 1 for each key removed; returns their number. */
+  ** deleted[i] becomes 1 for each key removed; returns their number.  A
+  ** file that is read-only, that another process is rewriting, or whose
+  ** attributes the rewrite could not carry over is left as it is, and
+  ** result (when given) says which; it is never waited for. */
   int (*profileDeleteKeys)(const char* section, const char* const* keys,
-                           int count, uint8_t* deleted, const char* path);
+                           int count, uint8_t* deleted, const char* path,
+                           OsRewriteResult* result);
 
   /* Joystick reading; 0 = success, else an error number. */
   uint32_t (*joyGetPosEx)(uint32_t joystick, JoyInfoEx* info);
@@ -163,6 +204,16 @@ struct OsMethods {
   ** opening it.  Only for telling the user: every method above that opens
   ** a file checks what it opened itself. */
   uint32_t (*fileKind)(const char* path);
+
+  /* What is at path itself (an OsFileKind): a link there, whatever it
+  ** leads to, is kFileLink.  For telling the user why there is no log. */
+  uint32_t (*nameKind)(const char* path);
+
+  /* Whether the file at path can serve as the configuration (an
+  ** OsFileProblem), with the system's words for an unreadable one in
+  ** reason (size bytes).  Looks once, for the log; the readers above
+  ** refuse on their own what they cannot read. */
+  uint32_t (*fileProblem)(const char* path, char* reason, uint32_t size);
 };
 
 /* The methods in force. */

@@ -4,9 +4,10 @@
 **
 ** Each method stands in for the Windows service of the same purpose: the
 ** module's own file name comes from dladdr, host modules are found among
-** the shared objects already loaded, the log is a plain file written with
-** one write per line, only regular files are opened by name (and never so
-** that the open could wait), the tick count is the monotonic clock in
+** the shared objects already loaded, the log is a plain file of its own
+** name (never reached through a link, and locked against a second module)
+** written with one write per line, only regular files are opened by name
+** (and never so that the open could wait), the tick count is the monotonic clock in
 ** milliseconds, and the configuration is read by the module's own INI
 ** reader (ini_posix.cpp).  The joystick reading comes from a WINMM.so that
 ** the host process has loaded, when there is one.
@@ -17,7 +18,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -117,6 +120,12 @@ static const PosixFileCalls SystemFileCalls = {
     .closedir = closedir,
     .fstatat = fstatat,
     .unlinkat = unlinkat,
+    .flock = flock,
+    .ftruncate = ftruncate,
+    .faccessat = faccessat,
+    .flistxattr = flistxattr,
+    .fgetxattr = fgetxattr,
+    .fsetxattr = fsetxattr,
 };
 
 /* Set only by osInstallFileCalls(); null means the system's own. */
@@ -171,11 +180,84 @@ static uint32_t posixFileKind(const char* path) {
   return S_ISREG(st.st_mode) ? kFileRegular : kFileOther;
 }
 
+static uint32_t posixNameKind(const char* path) {
+  struct stat st;
+  if (!path || !path[0] || osFileCalls().lstat(path, &st) != 0) return kFileMissing;
+  if (S_ISLNK(st.st_mode)) return kFileLink;
+  return S_ISREG(st.st_mode) ? kFileRegular : kFileOther;
+}
+
+void osErrorText(int error, char* out, uint32_t size) {
+  if (!out || size == 0) return;
+  snprintf(out, size, "%s", strerror(error));
+}
+
+/* The configuration is looked at as the reader will open it (links
+** followed, only a regular file), and its first bytes for the mark of
+** UTF-16 text, which a reader of bytes finds no key in. */
+static uint32_t posixFileProblem(const char* path, char* reason, uint32_t size) {
+  if (reason && size) reason[0] = 0;
+  struct stat st;
+  if (!path || !path[0]) return kFileFine;
+  const PosixFileCalls& sys = osFileCalls();
+  if (sys.stat(path, &st) != 0) {
+    if (errno == ENOENT) return kFileFine;
+    if (errno == ELOOP) return kFileLinkLoop;
+    osErrorText(errno, reason, size);
+    return kFileUnreadable;
+  }
+  if (!S_ISREG(st.st_mode)) return kFileNotRegular;
+  if (static_cast<uint64_t>(st.st_size) > kConfigSizeLimit) return kFileTooLarge;
+  int fd = osOpenRegular(path, O_RDONLY, &st);
+  if (fd < 0) {
+    osErrorText(errno, reason, size);
+    return kFileUnreadable;
+  }
+  uint8_t mark[2] = {0, 0};
+  ssize_t n = sys.pread(fd, mark, sizeof mark, 0);
+  sys.close(fd);
+  bool utf16 = n == 2 && ((mark[0] == 0xFF && mark[1] == 0xFE) || (mark[0] == 0xFE && mark[1] == 0xFF));
+  return utf16 ? kFileUtf16 : kFileFine;
+}
+
 /* ---- the log file -------------------------------------------------------- */
 
+/* The log is the module's own file, at its own name: a link there (to the
+** configuration, to any file of the user's) is never written through, and
+** anything but a regular file is left alone, as osOpenRegular leaves it.
+** Nor is a file that has another name as well (a hard link).  The file
+** is locked before it is emptied: a second module in the same
+** folder finds it held and goes without a log, instead of emptying the
+** first one's under its feet.  The lock lasts as long as the descriptor. */
 static OsFile posixFileCreate(const char* path) {
-  int fd = osOpenRegular(path, O_WRONLY | O_CREAT | O_TRUNC, nullptr);
-  return fd < 0 ? nullptr : osFileFromDescriptor(fd);
+  if (!path || !path[0]) return nullptr;
+  const PosixFileCalls& sys = osFileCalls();
+  struct stat named;
+  int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  if (sys.lstat(path, &named) == 0) {
+    if (!S_ISREG(named.st_mode)) return nullptr;
+  } else if (errno != ENOENT) {
+    return nullptr;
+  } else {
+    flags |= O_EXCL;
+  }
+  int fd;
+  do {
+    fd = sys.open(path, flags, 0644);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  int mode = sys.fcntl(fd, F_GETFL, 0);
+  /* A file of more than one name is another's too: a hard link at the
+  ** log's name to the configuration would be emptied with the log. */
+  bool same = sys.fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+              ((flags & O_EXCL) || (st.st_dev == named.st_dev && st.st_ino == named.st_ino));
+  if (!same || mode < 0 || sys.flock(fd, LOCK_EX | LOCK_NB) != 0 || sys.ftruncate(fd, 0) != 0 ||
+      sys.fcntl(fd, F_SETFL, mode & ~O_NONBLOCK) != 0) {
+    sys.close(fd);
+    return nullptr;
+  }
+  return osFileFromDescriptor(fd);
 }
 
 /* One write per piece, as the Windows log writes each line at once; a
@@ -283,6 +365,8 @@ static const OsMethods PosixMethods = {
     .joyGetPosEx = posixJoyGetPosEx,
     .setErrorMode = posixSetErrorMode,
     .fileKind = posixFileKind,
+    .nameKind = posixNameKind,
+    .fileProblem = posixFileProblem,
 };
 
 const OsMethods& osPlatform() { return PosixMethods; }

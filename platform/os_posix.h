@@ -43,6 +43,12 @@ struct PosixFileCalls {
   int (*closedir)(DIR* dir);
   int (*fstatat)(int folder, const char* name, struct stat* out, int flags);
   int (*unlinkat)(int folder, const char* name, int flags);
+  int (*flock)(int fd, int operation);
+  int (*ftruncate)(int fd, off_t length);
+  int (*faccessat)(int folder, const char* path, int mode, int flags);
+  ssize_t (*flistxattr)(int fd, char* names, size_t size);
+  ssize_t (*fgetxattr)(int fd, const char* name, void* value, size_t size);
+  int (*fsetxattr)(int fd, const char* name, const void* value, size_t size, int flags);
 };
 
 /* The calls in force, and the system's own. */
@@ -63,6 +69,9 @@ int osDescriptorOfFile(OsFile file);   /* -1 for none */
 ** nowhere.  The descriptor is blocking as usual; status is what it refers
 ** to. */
 int osOpenRegular(const char* path, int flags, struct stat* status);
+
+/* The system's words for an error number, cut to fit out. */
+void osErrorText(int error, char* out, uint32_t size);
 
 /* The tick count of a monotonic clock reading: milliseconds, modulo 2^32. */
 uint32_t osTicksOfClock(uint64_t seconds, uint64_t nanoseconds);

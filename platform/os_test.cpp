@@ -51,6 +51,8 @@ TEST(OsMethods, PlatformTableIsComplete) {
       reinterpret_cast<const void*>(m.profileReadSection),
       reinterpret_cast<const void*>(m.profileDeleteKeys),
       reinterpret_cast<const void*>(m.fileKind),
+      reinterpret_cast<const void*>(m.nameKind),
+      reinterpret_cast<const void*>(m.fileProblem),
   };
   static_assert(sizeof entries / sizeof entries[0] * sizeof(void*) == sizeof(tvx::OsMethods),
                 "every method is listed");
@@ -129,8 +131,8 @@ TEST_F(OsFiles, LogFileThatCannotBeCreatedIsNone) {
 
 /* A log in place of anything but a regular file would hang the simulator
 ** (a pipe without a reader) or write into whatever it is: the log is made
-** only as a regular file, or through a link to one, and nothing else at
-** its name is touched or waited on. */
+** only as a regular file at its own name, and nothing else at its name,
+** a link above all, is touched or waited on. */
 TEST_F(OsFiles, LogIsMadeOnlyAsARegularFile) {
   const tvx::OsMethods& m = tvx::osPlatform();
   const std::string text = "what waits in the pipe\n";
@@ -149,15 +151,13 @@ TEST_F(OsFiles, LogIsMadeOnlyAsARegularFile) {
     }
   }
 
-  /* Through a link the file it names is written, and the link stays. */
+  /* A link is never written through: the file it names (the
+  ** configuration, or any file of the user's) keeps its text. */
   std::string target = dir + "/kept.log", link = dir + "/linked.log";
   std::ofstream(target) << "the previous run's log\r\n";
   ASSERT_EQ(symlink("kept.log", link.c_str()), 0);
-  tvx::OsFile f = m.fileCreate(link.c_str());
-  ASSERT_NE(f, nullptr);
-  EXPECT_EQ(m.fileWrite(f, "line\r\n", 6), 1);
-  m.fileClose(f);
-  EXPECT_EQ(read(target), "line\r\n");
+  EXPECT_EQ(m.fileCreate(link.c_str()), nullptr);
+  EXPECT_EQ(read(target), "the previous run's log\r\n");
   EXPECT_TRUE(std::filesystem::is_symlink(link));
 
   /* A link to nowhere is no log: no file is made where it points. */

@@ -56,9 +56,22 @@ static void winLibraryFree(OsLibrary lib) {
 
 /* ---- the log file -------------------------------------------------------- */
 
+/* The log is the module's own file at its own name.  Whatever is at the
+** name and is no plain file (a link, a folder, a device) is left alone; the
+** open does not follow a link that took its place meanwhile, so it would
+** write into the link itself, never through it.  Others may read the log
+** while it is open but not write it: a second module in the same folder
+** cannot open it, and so neither empties the first one's log nor writes
+** into it. */
 static OsFile winFileCreate(const char* path) {
+  if (!path || !path[0]) return nullptr;
+  DWORD attributes = GetFileAttributesA(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))) {
+    return nullptr;
+  }
   HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   return h == INVALID_HANDLE_VALUE ? nullptr : static_cast<OsFile>(h);
 }
 
@@ -78,6 +91,74 @@ static uint32_t winFileKind(const char* path) {
   if (attributes == INVALID_FILE_ATTRIBUTES) return kFileMissing;
   if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return kFileOther;
   return kFileRegular;
+}
+
+static uint32_t winNameKind(const char* path) {
+  DWORD attributes = path && path[0] ? GetFileAttributesA(path) : INVALID_FILE_ATTRIBUTES;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return kFileMissing;
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return kFileLink;
+  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return kFileOther;
+  return kFileRegular;
+}
+
+/* Words for the errors a configuration meets, the same in every language
+** of the system; another is named by its number. */
+static void errorText(DWORD error, char* out, uint32_t size) {
+  if (!out || size == 0) return;
+  const char* text = nullptr;
+  switch (error) {
+    case ERROR_ACCESS_DENIED: text = "Access is denied"; break;
+    case ERROR_SHARING_VIOLATION: text = "the file is in use by another process"; break;
+    case ERROR_LOCK_VIOLATION: text = "a part of the file is locked by another process"; break;
+    case ERROR_WRITE_PROTECT: text = "the disk is write-protected"; break;
+    case ERROR_DISK_FULL: text = "the disk is full"; break;
+    default: break;
+  }
+  if (text) {
+    uint32_t n = 0;
+    for (; text[n] && n + 1 < size; n++) out[n] = text[n];
+    out[n] = 0;
+    return;
+  }
+  char digits[16];
+  uint32_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + error % 10);
+    error /= 10;
+  } while (error && n < sizeof digits);
+  const char prefix[] = "error ";
+  uint32_t at = 0;
+  for (uint32_t i = 0; prefix[i] && at + 1 < size; i++) out[at++] = prefix[i];
+  while (n > 0 && at + 1 < size) out[at++] = digits[--n];
+  out[at] = 0;
+}
+
+/* The system's reader converts UTF-16 itself: only what it cannot open,
+** and a file too large, are problems here. */
+static uint32_t winFileProblem(const char* path, char* reason, uint32_t size) {
+  if (reason && size) reason[0] = 0;
+  if (!path || !path[0]) return kFileFine;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) {
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return kFileFine;
+    if (error == ERROR_CANT_RESOLVE_FILENAME) return kFileLinkLoop;
+    errorText(error, reason, size);
+    return kFileUnreadable;
+  }
+  if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return kFileNotRegular;
+  uint64_t bytes = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  if (bytes > kConfigSizeLimit) return kFileTooLarge;
+  HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    if (error == ERROR_CANT_RESOLVE_FILENAME) return kFileLinkLoop;
+    errorText(error, reason, size);
+    return kFileUnreadable;
+  }
+  CloseHandle(h);
+  return kFileFine;
 }
 
 /* ---- time ---------------------------------------------------------------- */
@@ -146,10 +227,17 @@ static bool sameFileState(const FileState& a, const FileState& b) {
 
 /* Windows rewrites the file only when it removed a line, and does not say
 ** whether it did: a rewritten file is a removed key. */
-static int winProfileDeleteKey(const char* section, const char* key, const char* path) {
+static int deleteKey(const char* section, const char* key, const char* path, DWORD* error) {
   FileState before = fileState(path);
-  if (!WritePrivateProfileStringA(section, key, nullptr, path)) return 0;
+  if (!WritePrivateProfileStringA(section, key, nullptr, path)) {
+    if (error) *error = GetLastError();
+    return 0;
+  }
   return before.present && !sameFileState(before, fileState(path)) ? 1 : 0;
+}
+
+static int winProfileDeleteKey(const char* section, const char* key, const char* path) {
+  return deleteKey(section, key, path, nullptr);
 }
 
 /* ---- a whole section at once ----------------------------------------------
@@ -264,13 +352,68 @@ static int winProfileReadSection(const char* section, const ProfileKeys* keys,
   return 1;
 }
 
+/* The deletions of one file are made under a mutex named after the file
+** (its path, folded to upper case, as a hash), which another process
+** running the module on the same file takes too: two rewrites never
+** interleave, and one that finds the mutex taken is skipped, never waits.
+** A lock on the file itself would not do: the system's writer opens the
+** file for itself alone. */
+static HANDLE rewriteMutex(const char* path) {
+  /* The path is the module's own, always a full one. */
+  uint64_t hash = 14695981039346656037ull;
+  for (const char* p = path; *p; p++) {
+    char c = *p == '/' ? '\\' : *p;
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+  }
+  char name[] = "TARVEX5-rewrite-0000000000000000";
+  for (int i = 0; i < 16; i++) {
+    name[sizeof name - 2 - i] = "0123456789abcdef"[hash & 15];
+    hash >>= 4;
+  }
+  return CreateMutexA(nullptr, FALSE, name);
+}
+
+static void setOutcome(OsRewriteResult* result, uint32_t outcome, DWORD error) {
+  if (!result) return;
+  result->outcome = outcome;
+  result->reason[0] = 0;
+  if (error) errorText(error, result->reason, sizeof result->reason);
+}
+
+/* The system's writer rewrites the file in place, so the file keeps its
+** security descriptor and its attributes.  A file marked read-only is not
+** rewritten at all. */
 static int winProfileDeleteKeys(const char* section, const char* const* keys, int count,
-                                uint8_t* deleted, const char* path) {
+                                uint8_t* deleted, const char* path, OsRewriteResult* result) {
+  setOutcome(result, kRewriteDone, 0);
+  for (int i = 0; i < count; i++) deleted[i] = 0;
+  DWORD attributes = path && path[0] ? GetFileAttributesA(path) : INVALID_FILE_ATTRIBUTES;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
+  if (attributes & FILE_ATTRIBUTE_READONLY) {
+    setOutcome(result, kRewriteReadOnly, 0);
+    return 0;
+  }
+  HANDLE mutex = rewriteMutex(path);
+  if (!mutex) {
+    setOutcome(result, kRewriteFailed, GetLastError());
+    return 0;
+  }
+  DWORD waited = WaitForSingleObject(mutex, 0);
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+    CloseHandle(mutex);
+    setOutcome(result, kRewriteBusy, 0);
+    return 0;
+  }
   int removed = 0;
+  DWORD error = 0;
   for (int i = 0; i < count; i++) {
-    deleted[i] = static_cast<uint8_t>(winProfileDeleteKey(section, keys[i], path));
+    deleted[i] = static_cast<uint8_t>(deleteKey(section, keys[i], path, &error));
     removed += deleted[i];
   }
+  ReleaseMutex(mutex);
+  CloseHandle(mutex);
+  if (error) setOutcome(result, kRewriteFailed, error);
   return removed;
 }
 
@@ -304,6 +447,8 @@ static const OsMethods Win32Methods = {
     .joyGetPosEx = winJoyGetPosEx,
     .setErrorMode = winSetErrorMode,
     .fileKind = winFileKind,
+    .nameKind = winNameKind,
+    .fileProblem = winFileProblem,
 };
 
 const OsMethods& osPlatform() { return Win32Methods; }

@@ -19,8 +19,16 @@ if(TVX_MINGW_x86_64_CXX)
     COMMAND sh ${CMAKE_SOURCE_DIR}/tests/wine/compare.sh
       ${CMAKE_BINARY_DIR}/bin ${CMAKE_BINARY_DIR}/win64/bin
       ${CMAKE_SOURCE_DIR}/tests/wine/scenarios ${CMAKE_BINARY_DIR}/wine-compare)
+  # What the DLL does to the files at its names: a read-only configuration,
+  # two modules in one folder (tests/wine/files.sh).
+  add_test(NAME wine_files
+    COMMAND sh ${CMAKE_SOURCE_DIR}/tests/wine/files.sh
+      ${CMAKE_BINARY_DIR}/win64/bin ${CMAKE_BINARY_DIR}/wine-files)
 else()
-  add_test(NAME wine_same_as_posix COMMAND sh -c
-    "echo 'SKIP: x86_64-w64-mingw32-g++ not found: no Windows host to compare with'; exit 77")
+  foreach(name wine_same_as_posix wine_files)
+    add_test(NAME ${name} COMMAND sh -c
+      "echo 'SKIP: x86_64-w64-mingw32-g++ not found: no Windows host to compare with'; exit 77")
+  endforeach()
 endif()
 set_tests_properties(wine_same_as_posix PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+set_tests_properties(wine_files PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "emu/host/files.h"
+
 namespace fs = std::filesystem;
 
 namespace tvxdemo {
@@ -77,13 +79,7 @@ bool Session::prepare(const std::string& dir, const std::string& moduleFile,
   modulePath = target.string();
   logPath = besideModule(modulePath, ".log");
   setup.configPath = besideModule(modulePath, ".cfg");
-  std::ofstream cfg(setup.configPath, std::ios::binary | std::ios::trunc);
-  cfg << config;
-  cfg.close();
-  if (!cfg) {
-    error = "cannot write " + setup.configPath;
-    return false;
-  }
+  if (!tvxhost::writeRunFile(setup.configPath, config, error)) return false;
   setup.tracePath = (absolute / kTraceFileName).string();
   fs::remove(setup.tracePath, ec);
   return true;

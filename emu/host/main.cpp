@@ -205,9 +205,8 @@ struct Run {
     std::string config;
     if (!placeModule() || (!options.keepConfig && !configText(config))) return false;
     setup.configPath = besideModule(modulePath, ".cfg");
-    if (!options.keepConfig && !writeFile(setup.configPath, config)) {
-      return fail("cannot write " + setup.configPath);
-    }
+    std::string refused;
+    if (!options.keepConfig && !writeRunFile(setup.configPath, config, refused)) return fail(refused);
     setup.tracePath = (fs::path(folder) / kTraceFileName).string();
     fs::remove(setup.tracePath, ec);
     return true;

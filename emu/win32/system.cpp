@@ -1155,6 +1155,15 @@ void addKernel32Program() {
     P.waitables[h] = Waitable{arg(1), false, true};
     return h;
   });
+  /* The module's guard against a second rewrite of its configuration: one
+  ** process here, so the mutex is free unless asked for already owned. */
+  addSystem(k, "CreateMutexA", s, 3, [] {
+    uint32_t h = P.nextFile;
+    P.nextFile += 4;
+    P.waitables[h] = Waitable{arg(1) ? 0u : 1u, false};
+    return h;
+  });
+  addSystem(k, "ReleaseMutex", s, 1, [] { return waitable(arg(0)).count++, 1u; });
   addSystem(k, "SetEvent", s, 1, [] { return waitable(arg(0)).count = 1, 1u; });
   addSystem(k, "ResetEvent", s, 1, [] { return waitable(arg(0)).count = 0, 1u; });
   addSystem(k, "ReleaseSemaphore", s, 3, [] {

@@ -6,13 +6,18 @@
 ** file renamed over it.  Whatever lies at those names, and whatever else
 ** lies beside them, must neither hold the simulator nor be spoilt: a pipe,
 ** a socket, a device or a folder there is no configuration (or no log), a
-** symbolic link is followed and stays, and a user's own files are never
-** touched.  Each test flies the module through its entry points with the
+** symbolic link to the configuration is followed and stays, a link at the
+** log's name is never written through, a read-only or locked configuration
+** is never rewritten, and a user's own files are never touched.  Each test flies the module through its entry points with the
 ** in-process host; where something at a name could make it wait, the
 ** flight runs first in a child process that an alarm ends (comesBack).
 */
+#include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +26,8 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "platform/os.h"
+#include "platform/os_posix.h"
 #include "tests/faults/faultkit.h"
 #include "tests/filekit.h"
 #include "tests/testkit.h"
@@ -273,6 +280,237 @@ TEST(UserFiles, TemporariesBesideTheLinkedFileAreTheOnesRemoved) {
   fly(h);
   EXPECT_EQ(tvxfault::readFile(h.dir + "/configs/cockpit.ini"), kConfigAfter);
   EXPECT_EQ(tvxfault::folderOf(h.dir + "/configs"), (std::vector<std::string>{"cockpit.ini", "cockpit.ini~"}));
+}
+
+/* ---- what a flight leaves in the folder -------------------------------- */
+
+/* The file calls of the platform layer, with one of them spoilt for a row. */
+tvx::PosixFileCalls Spoilt;
+
+ssize_t attributesOverflow(int, char*, size_t) {
+  errno = ERANGE;
+  return -1;
+}
+int renameRefused(const char*, const char*) {
+  errno = EACCES;
+  return -1;
+}
+/* As a file without read permission answers (root reads any file, so the
+** mode alone would not do). */
+int openRefused(const char* path, int flags, mode_t mode) {
+  if (std::string(path).ends_with("/" + kConfigName) && (flags & O_ACCMODE) == O_RDONLY) {
+    errno = EACCES;
+    return -1;
+  }
+  return tvx::osSystemFileCalls().open(path, flags, mode);
+}
+
+/* A descriptor held for the length of a row: a second module's hold on a
+** file, taken with the lock the module itself takes. */
+struct Held {
+  int fd = -1;
+  ~Held() {
+    if (fd >= 0) close(fd);
+  }
+  bool lock(const std::string& path) {
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    return fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+  }
+};
+
+/* One arrangement of files at and beside the module's names, the state
+** the flight must leave them in, and the log line that says so ("" for
+** none: a row whose log is not written names no line). */
+struct Arrangement {
+  const char* what;
+  /* Arranges the folder; returns "" or the reason the row cannot run here. */
+  std::string (*arrange)(TestHost& h, Held& held);
+  std::string configAfter;      /* the configuration's text after the flight */
+  int32_t panelId;              /* what the module read from it */
+  bool logWritten;
+  std::string logLine;
+  /* Anything else the row must find after the flight ("" when all is well). */
+  std::string (*after)(TestHost& h);
+};
+
+std::string linkTarget(const std::string& path) {
+  std::error_code ec;
+  return fs::read_symlink(path, ec).string();
+}
+
+const Arrangement kArrangements[] = {
+    {"nothing odd: the obsolete key is deleted and the log says so",
+     [](TestHost& h, Held&) {
+       h.writeConfig(kConfig);
+       return std::string();
+     },
+     kConfigAfter, 7, true, "CFG: Obsolete keys deleted from section [All]: 1", nullptr},
+    {"a link to the configuration at the log's name",
+     [](TestHost& h, Held&) {
+       h.writeConfig(kConfig);
+       return std::string(symlink(kConfigName.c_str(), h.logPath().c_str()) == 0 ? "" : "no link");
+     },
+     kConfigAfter, 7, false, "",
+     [](TestHost& h) {
+       return linkTarget(h.logPath()) == kConfigName ? std::string() : "the link is gone";
+     }},
+    {"a link to a file of the user's at the log's name",
+     [](TestHost& h, Held&) {
+       h.writeConfig(kConfig);
+       tvxfault::writeFile(h.dir + "/notes.txt", "mine\n");
+       return std::string(symlink("notes.txt", h.logPath().c_str()) == 0 ? "" : "no link");
+     },
+     kConfigAfter, 7, false, "",
+     [](TestHost& h) {
+       if (tvxfault::readFile(h.dir + "/notes.txt") != "mine\n") return std::string("notes.txt was written");
+       return linkTarget(h.logPath()) == "notes.txt" ? std::string() : "the link is gone";
+     }},
+    {"a hard link to the configuration at the log's name",
+     [](TestHost& h, Held&) {
+       h.writeConfig(kConfig);
+       return std::string(link(h.configPath().c_str(), h.logPath().c_str()) == 0 ? "" : "no link");
+     },
+     kConfigAfter, 7, false, "",
+     [](TestHost& h) {
+       /* The rename gave the configuration's name a new file; the log's
+       ** name keeps the old one, whole. */
+       return tvxfault::readFile(h.logPath()) == kConfig ? std::string() : "the old file was written";
+     }},
+    {"a log held by a second module",
+     [](TestHost& h, Held& held) {
+       h.writeConfig(kConfig);
+       tvxfault::writeFile(h.logPath(), "the first module's log\r\n");
+       return std::string(held.lock(h.logPath()) ? "" : "no lock");
+     },
+     kConfigAfter, 7, false, "",
+     [](TestHost& h) {
+       return tvxfault::readFile(h.logPath()) == "the first module's log\r\n" ? std::string()
+                                                                             : "the first log was touched";
+     }},
+    {"a read-only configuration",
+     [](TestHost& h, Held&) {
+       h.writeConfig(kConfig);
+       return std::string(chmod(h.configPath().c_str(), 0444) == 0 ? "" : "no chmod");
+     },
+     kConfig, 7, true, "CFG: Obsolete keys kept: the configuration is read-only",
+     [](TestHost& h) {
+       struct stat st;
+       if (stat(h.configPath().c_str(), &st) != 0 || (st.st_mode & 07777) != 0444) {
+         return std::string("the mode changed");
+       }
+       return std::string();
+     }},
+    {"a configuration another module is rewriting",
+     [](TestHost& h, Held& held) {
+       h.writeConfig(kConfig);
+       return std::string(held.lock(h.configPath()) ? "" : "no lock");
+     },
+     kConfig, 7, true, "CFG: Obsolete keys kept: another program is rewriting the configuration", nullptr},
+    {"a configuration with extended attributes",
+     [](TestHost& h, Held&) {
+       h.writeConfig(kConfig);
+       if (setxattr(h.configPath().c_str(), "user.tarvex.note", "kept", 4, 0) != 0) {
+         return std::string("the test folder's file system keeps no user attributes: ") + strerror(errno);
+       }
+       return std::string();
+     },
+     kConfigAfter, 7, true, "CFG: Obsolete keys deleted from section [All]: 1",
+     [](TestHost& h) {
+       char value[16] = {};
+       ssize_t n = getxattr(h.configPath().c_str(), "user.tarvex.note", value, sizeof value);
+       return n == 4 && std::string(value, 4) == "kept" ? std::string() : "the attribute is gone";
+     }},
+    {"extended attributes that do not fit the module's buffers",
+     [](TestHost& h, Held&) {
+       h.writeConfig(kConfig);
+       Spoilt.flistxattr = attributesOverflow;
+       return std::string();
+     },
+     kConfig, 7, true,
+     "CFG: Obsolete keys kept: the configuration's extended attributes do not fit the module's buffers",
+     nullptr},
+    {"a rewrite whose rename is refused",
+     [](TestHost& h, Held&) {
+       h.writeConfig(kConfig);
+       Spoilt.rename = renameRefused;
+       return std::string();
+     },
+     kConfig, 7, true, "CFG: Obsolete keys kept: the rewrite of the configuration failed (Permission denied)",
+     [](TestHost& h) {
+       return tvxfault::folderOf(h.dir) == std::vector<std::string>{kConfigName, kLogName}
+                  ? std::string()
+                  : "a temporary file stayed";
+     }},
+    {"a configuration over the size limit (sparse)",
+     [](TestHost& h, Held&) {
+       h.writeConfig(kConfig);
+       return std::string(truncate(h.configPath().c_str(), static_cast<off_t>(tvx::kConfigSizeLimit) + 1) == 0
+                              ? ""
+                              : "no truncate");
+     },
+     "", -1, true, "CFG: The configuration is larger than 16 MB and is not read: the defaults apply",
+     [](TestHost& h) {
+       struct stat st;
+       if (stat(h.configPath().c_str(), &st) != 0 ||
+           static_cast<uint64_t>(st.st_size) != tvx::kConfigSizeLimit + 1) {
+         return std::string("the file changed");
+       }
+       return tvxfault::countLines(h.logLines(), "CFG: Obsolete") == 0 ? std::string() : "it was rewritten";
+     }},
+    {"a configuration the module may not read",
+     [](TestHost& h, Held&) {
+       h.writeConfig(kConfig);
+       Spoilt.open = openRefused;
+       return std::string();
+     },
+     "", -1, true, "CFG: The configuration cannot be read (Permission denied) and is not read", nullptr},
+    {"a configuration in UTF-16",
+     [](TestHost& h, Held&) {
+       std::string wide = "\xFF\xFE";
+       for (char c : kConfig) wide += std::string(1, c) + '\0';
+       h.writeConfig(wide);
+       return std::string();
+     },
+     "", -1, true,
+     "CFG: The configuration is UTF-16 text, in which this system finds no key: save it as ANSI or UTF-8 text",
+     nullptr},
+    {"a configuration in a loop of links",
+     [](TestHost& h, Held&) {
+       bool made = symlink("other.cfg", h.configPath().c_str()) == 0 &&
+                   symlink(kConfigName.c_str(), (h.dir + "/other.cfg").c_str()) == 0;
+       return std::string(made ? "" : "no links");
+     },
+     "", -1, true, "CFG: The configuration is a link in a loop of links and is not read", nullptr},
+};
+
+/* Each arrangement flown once: the files are as the row says, the log
+** line that explains it is there once (or the log is not written), and
+** a rewrite that was not made left no temporary file behind. */
+TEST(Arrangements, EachLeavesItsFilesAsTheyShouldBe) {
+  for (const Arrangement& row : kArrangements) {
+    SCOPED_TRACE(row.what);
+    TestHost h;
+    Held held;
+    Spoilt = tvx::osSystemFileCalls();
+    std::string cannot = row.arrange(h, held);
+    if (!cannot.empty()) {
+      std::printf("note: row not run here: %s: %s\n", row.what, cannot.c_str());
+      continue;
+    }
+    tvx::osInstallFileCalls(&Spoilt);
+    fly(h);
+    tvx::osInstallFileCalls(nullptr);
+    if (!row.configAfter.empty()) EXPECT_EQ(tvxfault::readFile(h.configPath()), row.configAfter);
+    EXPECT_EQ(tvx::Cfg.panelId, row.panelId);
+    EXPECT_GT(sends(Flight{tvxfault::cardCallTexts(h), {}}), 0);
+    if (row.logWritten) {
+      std::vector<std::string> lines = h.logLines();
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(std::count(lines.begin(), lines.end(), row.logLine), 1) << h.log();
+    }
+    if (row.after) EXPECT_EQ(row.after(h), "");
+    chmod(h.configPath().c_str(), 0644);
+  }
 }
 
 }  // namespace

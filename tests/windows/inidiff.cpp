@@ -521,7 +521,7 @@ void deleteKeysQuery(const std::vector<std::string>& f, bool self) {
   int removed = -1;
   if (m.profileDeleteKeys) {
     removed = m.profileDeleteKeys(section.c_str(), names.data(), count, deleted.data(),
-                                  atOnce.c_str());
+                                  atOnce.c_str(), nullptr);
   }
   std::vector<uint8_t> each(keys.size(), 0);
   for (int i = 0; i < count; i++) {

@@ -112,6 +112,7 @@ struct CheckResult {
   std::vector<Assignment> hostReads;
   std::vector<Conflict> conflicts;
   FileKind fileKind = FileKind::Text;
+  std::string logNote;                   /* why the module will write no log, or "" */
   int problems = 0;                      /* warnings, ignored keys, conflicts */
 };
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os.h"
 #include "tests/testkit.h"
 #include "tools/check/check.h"
 
@@ -657,12 +659,48 @@ TEST(ConfigCheck, LeavesTheFileAsItWasWhereTheModuleWouldDeleteKeys) {
 
 /* ---- bad command lines and files ------------------------------------------------ */
 
+/* What lies at the log's name decides whether the module writes a log:
+** a link or a folder there means none, and the report says so. */
+TEST(ConfigCheck, NamesWhatKeepsTheModuleFromALog) {
+  struct Case {
+    const char* what;
+    void (*place)(const std::string& log);
+    const char* note;     /* "" for none */
+  };
+  const Case cases[] = {
+      {"nothing", [](const std::string&) {}, ""},
+      {"a plain file", [](const std::string& log) { std::ofstream(log) << "old\n"; }, ""},
+      {"a link", [](const std::string& log) { ASSERT_EQ(symlink("TARVEX5.cfg", log.c_str()), 0); },
+       "is a link:"},
+      {"a folder", [](const std::string& log) { ASSERT_EQ(mkdir(log.c_str(), 0755), 0); },
+       "is not a regular file:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestHost h;
+    h.writeConfig(kClean);
+    c.place(h.logPath());
+    Outcome r = check({h.configPath(), kTitle});
+    if (c.note[0]) {
+      EXPECT_NE(r.out.find(c.note), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find("no log"), std::string::npos) << r.out;
+    } else {
+      EXPECT_EQ(r.out.find("Log\n"), std::string::npos) << r.out;
+      EXPECT_EQ(r.status, tvxcheck::kExitClean) << r.out;
+    }
+  }
+}
+
 TEST(ConfigCheck, UsageErrorsAndUnreadableFilesExitTwoWithAMessage) {
   TestHost h;
   const std::string missing = h.dir + "/no-such.cfg";
   /* A pipe would never answer a reader: refused before it is opened. */
   const std::string fifo = h.dir + "/pipe.cfg";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  /* A file the module would not read at all (a sparse one). */
+  const std::string huge = h.dir + "/huge.cfg";
+  std::ofstream(huge) << "[All]\nLog=1\n";
+  ASSERT_EQ(truncate(huge.c_str(), static_cast<off_t>(tvx::kConfigSizeLimit) + 1), 0);
   struct Case {
     std::vector<std::string> args;
     const char* message;
@@ -671,6 +709,7 @@ TEST(ConfigCheck, UsageErrorsAndUnreadableFilesExitTwoWithAMessage) {
       {{missing, kTitle}, "cannot open the configuration file"},
       {{h.dir, kTitle}, "it is a folder"},
       {{fifo, kTitle}, "it is not a regular file"},
+      {{huge, kTitle}, "is larger than 16 MB: the module does not read it"},
       {{}, "usage:"},
       {{missing}, "usage:"},
       {{missing, kTitle, "extra"}, "usage:"},

@@ -1107,7 +1107,8 @@ void assignments(CheckResult* result) {
 }
 
 int countProblems(const std::vector<SectionReport>& sections, const CheckResult& result) {
-  int n = static_cast<int>(result.conflicts.size()) + (result.fileKind == FileKind::Text ? 0 : 1);
+  int n = static_cast<int>(result.conflicts.size()) + (result.fileKind == FileKind::Text ? 0 : 1) +
+          (result.logNote.empty() ? 0 : 1);
   auto bad = [](Verdict v) { return v == Verdict::Warning || v == Verdict::Ignored; };
   for (const SectionReport& s : sections) {
     if (bad(s.verdict)) n++;
@@ -1141,6 +1142,12 @@ bool usableFile(const std::string& path, const std::string& shown, std::string* 
     *error = named + ": it is not a regular file";
     return false;
   }
+  if (static_cast<uint64_t>(st.st_size) > tvx::kConfigSizeLimit) {
+    *error = format("the configuration file \"%s\" is larger than %u MB: the module does not read "
+                    "it and runs with its defaults",
+                    path.c_str(), static_cast<unsigned>(tvx::kConfigSizeLimit >> 20));
+    return false;
+  }
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) {
     *error = named + ": " + std::strerror(errno);
@@ -1151,6 +1158,23 @@ bool usableFile(const std::string& path, const std::string& shown, std::string* 
   std::fclose(f);
   head->assign(buffer, n);
   return true;
+}
+
+/* The log lies beside the configuration, under the module's name: what
+** the module finds at that name decides whether it writes a log at all.
+** It never writes through a link, nor into anything but a plain file. */
+std::string logNote(const std::string& configPath) {
+  std::string logPath = configPath.substr(0, configPath.rfind('.')) + ".log";
+  switch (tvx::os().nameKind ? tvx::os().nameKind(logPath.c_str()) : tvx::kFileMissing) {
+    case tvx::kFileLink:
+      return format("\"%s\" is a link: the module never writes its log through a link, and runs "
+                    "without a log",
+                    logPath.c_str());
+    case tvx::kFileOther:
+      return format("\"%s\" is not a regular file: the module runs without a log", logPath.c_str());
+    default:
+      return "";
+  }
 }
 
 }  // namespace
@@ -1174,13 +1198,14 @@ int collectCheck(const std::string& path, const std::string& shown, const std::s
   std::string head;
   if (!usableFile(path, shown, &head, error)) return -1;
   result->configPath = shown;
+  result->logNote = logNote(path);
   result->fileKind = fileKindOf(head);
   /* The check reads bytes; in UTF-16 it would see no section at all and
   ** explain nothing true.  An empty file has nothing to explain. */
   if (result->fileKind == FileKind::Utf16 || result->fileKind == FileKind::Empty) {
     result->title = title.substr(0, 255);
     result->titleCut = title.size() > result->title.size();
-    result->problems = 1;
+    result->problems = 1 + (result->logNote.empty() ? 0 : 1);
     return 0;
   }
   Recorder recorder;

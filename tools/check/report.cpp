@@ -232,6 +232,12 @@ void writeFileKind(Writer& w, const CheckResult& r) {
   w.row(verdictLabel(Verdict::Warning), "", 0, fileKindText(r.fileKind));
 }
 
+void writeLogNote(Writer& w, const CheckResult& r) {
+  if (r.logNote.empty()) return;
+  w.heading("Log");
+  w.row(verdictLabel(Verdict::Warning), "", 0, r.logNote);
+}
+
 void writeConflicts(Writer& w, const CheckResult& r) {
   if (r.conflicts.empty()) return;
   w.heading("Conflicts");
@@ -252,6 +258,7 @@ std::string problemKinds(const CheckResult& r) {
   std::vector<std::string> kinds;
   if (r.fileKind == FileKind::Empty) kinds.push_back("the file is empty");
   if (r.fileKind == FileKind::Utf16 || r.fileKind == FileKind::Binary) kinds.push_back("the file is not plain text");
+  if (!r.logNote.empty()) kinds.push_back("no log");
   if (sections) kinds.push_back(format("%d section%s", sections, sections == 1 ? "" : "s"));
   if (keys) kinds.push_back(format("%d key%s", keys, keys == 1 ? "" : "s"));
   if (conflicts) kinds.push_back(format("%d conflict%s", conflicts, conflicts == 1 ? "" : "s"));
@@ -278,6 +285,7 @@ void writeReport(const CheckResult& r, const ReportOptions& options, std::FILE* 
   w.line(printable("Aircraft title \"" + r.title + "\"" +
                    (r.titleCut ? " (cut to 255 characters, as the module does)" : "")));
   writeFileKind(w, r);
+  writeLogNote(w, r);
   if (r.fileKind == FileKind::Utf16 || r.fileKind == FileKind::Empty) {
     writeResult(w, r);
     return;
