@@ -185,9 +185,10 @@ if [ -x "$runner" ] && [ -x "$posix/tarvex-check" ]; then
   dir=$work/run-card
   mkdir -p "$dir"
   cp build/main/win32/bin/EPICIO.DLL "$dir/"
-  printf 'trace trace.txt\n' >"$dir/setup.txt"
+  printf 'trace trace.txt\ndevice 1 on\ndevice 3 on\n' >"$dir/setup.txt"
   export EMUCARD_SETUP=setup.txt
   same list 0 tarvex-card list
+  same ph 0 tarvex-card ph 5 1234
   dir=$work/run-nocard
   mkdir -p "$dir"
   status=0
@@ -201,14 +202,15 @@ fi
 
 # ---- 6. the archive's modules, run ----------------------------------------------------------
 # The 32-bit DLL in tarvex-host-win32 and the 64-bit one under Wine fly the
-# demo as TARVEX5.so does (tests/wine/compare.sh; the test build's hosts
-# and card beside the archive's module).
+# demo and the card scenario as TARVEX5.so does (tests/wine/compare.sh; the
+# test build's hosts and card beside the archive's module).
 for side in win32 win64; do
   bin=build/main/$side/bin
   [ -d "$bin" ] || { echo "SKIP: no $bin to run the archive's $side module with"; continue; }
   sidework=$work/modules-$side
   mkdir -p "$sidework/bin" "$sidework/scenarios"
   cp -r "$bin/." "$sidework/bin/"
+  cp tests/wine/scenarios/epic.txt "$sidework/scenarios/"
   if [ "$side" = win32 ]; then
     cp "$top/32-bit/TARVEX5.DLL" "$sidework/bin/TARVEX5.DLL"
     mode=win32
