@@ -130,14 +130,36 @@ int openDevices(int32_t selection) {
   return opened;
 }
 
+/* ---- the card's time ------------------------------------------------------
+** Only the vendor calls themselves are charged, from just before to just
+** after each: the module's own work between them (the log lines of Log 2
+** among it) is not the card's, and on a slow machine or an emulated one it
+** must not make a fast card look slow. */
+CardBudget& Budget() { return Epic.budget; }
+
+bool budgetSpent() { return Budget().limited && Budget().spentMs >= kCardBudgetMs; }
+
+uint32_t callStarts() { return Budget().limited ? os().tickCount() : 0; }
+
+/* The tick count wraps, so only the unsigned difference counts. */
+void chargeCallFrom(uint32_t start) {
+  if (!Budget().limited) return;
+  uint32_t spent = os().tickCount() - start;
+  Budget().spentMs = spent > UINT32_MAX - Budget().spentMs ? UINT32_MAX : Budget().spentMs + spent;
+}
+
 void sendQpRecord(int32_t handle, const uint8_t* record) {
   int32_t qp = ((record[0] & 3) << 8) | record[1];
+  uint32_t start = callStarts();
   sendQpFn()(handle, qp);
+  chargeCallFrom(start);
   if (logsEpicCalls(Cfg.log)) logStamped("SendQP(%d, %d)\r\n", static_cast<int>(handle), static_cast<int>(qp));
 }
 
 void sendPhRecord(int32_t handle, const uint8_t* record) {
+  uint32_t start = callStarts();
   sendPhFn()(handle, record[1], record[2], record[3], record[4], record[5]);
+  chargeCallFrom(start);
   if (logsEpicCalls(Cfg.log)) {
     logStamped("SendPH(%d, %d, 0x%02X, 0x%02X, 0x%02X, 0x%02X)\r\n", static_cast<int>(handle),
                static_cast<int>(record[1]), static_cast<unsigned>(record[2]),
@@ -146,24 +168,9 @@ void sendPhRecord(int32_t handle, const uint8_t* record) {
   }
 }
 
-/* ---- the card's time ------------------------------------------------------ */
-CardBudget& Budget() { return Epic.budget; }
-
-bool budgetSpent() { return Budget().limited && Budget().spentMs >= kCardBudgetMs; }
-
-/* Add the time since *mark to the call's account.  The tick count wraps, so
-** only the unsigned difference counts. */
-void chargeCard(uint32_t* mark) {
-  uint32_t now = os().tickCount();
-  uint32_t spent = now - *mark;
-  Budget().spentMs = spent > UINT32_MAX - Budget().spentMs ? UINT32_MAX : Budget().spentMs + spent;
-  *mark = now;
-}
-
-/* One device's walk over the buffer. */
+/* The devices' walks over the buffer. */
 struct Walk {
   bool firstGoes;    /* the call's first record goes whatever the budget */
-  uint32_t mark;     /* tick count when the time was last charged */
   uint32_t cutAt;    /* first record some device had no time for */
 };
 
@@ -190,7 +197,6 @@ void sendBufferTo(int32_t handle, Walk* walk) {
       return;
     }
     Budget().sentAny = true;
-    if (Budget().limited) chargeCard(&walk->mark);
   }
 }
 
@@ -339,7 +345,7 @@ bool flushOutput() {
   /* An open slot implies a complete binding; checking the pointers as well
   ** keeps a stale slot from ever reaching a null one. */
   if (Epic.outputFill != 0 && sendQpFn() && sendPhFn()) {
-    Walk walk{!Budget().sentAny, Budget().limited ? os().tickCount() : 0, kOutputSize};
+    Walk walk{!Budget().sentAny, kOutputSize};
     for (int slot = 0; slot < kDeviceSlots; slot++) {
       if (Epic.deviceHandles[slot] >= 0) sendBufferTo(Epic.deviceHandles[slot], &walk);
     }

@@ -40,8 +40,11 @@ inline constexpr uint32_t kPhSize = 6;   /* bytes of a PH record */
 inline constexpr uint32_t kOutputRecords = kOutputSize / kQpSize;
 
 /* The card's time in one call of the host (openCardBudget): once its send
-** calls took this long, nothing more goes to the card in that call. */
-inline constexpr uint32_t kCardBudgetMs = 20;
+** calls took this long, nothing more goes to the card in that call.  The
+** tick count of Windows moves in steps of 10 to 16 ms, and a call is
+** charged a whole step whenever one falls inside it; a budget of a few
+** steps keeps a fast card from ever looking slow. */
+inline constexpr uint32_t kCardBudgetMs = 50;
 
 /* What a record in the output buffer stands for, so that one the card had
 ** no time for can be queued again later; its meaning is the writer's.

@@ -291,16 +291,18 @@ TEST(EpicBudget, SendsStopOnceTheCallsTimeIsSpent) {
     std::vector<tvx::RecordOrigin> takenBack;
     bool reported;
   } cases[] = {
+      /* The budget is 50 ms: a send goes while less than that is spent. */
       {{1}, 0, 1, 0, {"QP 101 1", "QP 101 2", "QP 101 3", "QP 101 4"}, {}, false},
-      {{1}, 5, 1, 0, {"QP 101 1", "QP 101 2", "QP 101 3", "QP 101 4"}, {}, true},
-      {{1}, 7, 1, 0, {"QP 101 1", "QP 101 2", "QP 101 3"}, {4}, true},
-      {{1}, 19, 0, 1, {"QP 101 1", "QP 101 2"}, {3, 4}, true},
-      {{1}, 20, 0, 0, {"QP 101 1"}, {2, 3, 4}, false},
+      {{1}, 13, 1, 0, {"QP 101 1", "QP 101 2", "QP 101 3", "QP 101 4"}, {}, true},
+      {{1}, 17, 1, 0, {"QP 101 1", "QP 101 2", "QP 101 3"}, {4}, true},
+      {{1}, 49, 0, 1, {"QP 101 1", "QP 101 2"}, {3, 4}, true},
+      {{1}, 50, 0, 0, {"QP 101 1"}, {2, 3, 4}, false},
       {{1}, 600, 1, 0, {"QP 101 1"}, {2, 3, 4}, true},
       /* Whatever one device missed goes again to both. */
-      {{1, 2}, 8, 1, 0, {"QP 101 1", "QP 101 2", "QP 101 3", "QP 102 1"}, {2, 3, 4}, true},
+      {{1, 2}, 20, 1, 0, {"QP 101 1", "QP 101 2", "QP 101 3", "QP 102 1"}, {2, 3, 4}, true},
       {{1, 2}, 600, 1, 0, {"QP 101 1", "QP 102 1"}, {2, 3, 4}, true},
   };
+  static_assert(tvx::kCardBudgetMs == 50, "the cases above are laid out for 50 ms");
   for (const Case& c : cases) {
     SCOPED_TRACE("delay " + std::to_string(c.delayMs) + " devices " +
                  std::to_string(c.devices.size()));
@@ -331,7 +333,7 @@ TEST(EpicBudget, SendsStopOnceTheCallsTimeIsSpent) {
     tvx::closeCardBudget();
     std::vector<std::string> lines = k.lines();
     const uint32_t putOff = static_cast<uint32_t>(c.takenBack.size()) + (spent ? 1u : 0u);
-    const std::string line = "T EPIC card slow: sends stopped after 20 ms, " +
+    const std::string line = "T EPIC card slow: sends stopped after 50 ms, " +
                              std::to_string(putOff) + " messages put off to the next cycle (the last " +
                              std::to_string(c.takenBack.size()) + " logged above)";
     EXPECT_EQ(std::count(lines.begin(), lines.end(), line), c.reported ? 1 : 0);

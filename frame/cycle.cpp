@@ -557,10 +557,10 @@ int sendPass() {
 
 /* ---- step 7: the first-set milestone ---------------------------------------
 ** Counted from the cycle in which the last record of the full resend went
-** out. */
-void firstSetMilestone() {
+** out: a cycle that began with records of it still owed does not count. */
+void firstSetMilestone(bool fullResendOwed) {
   if (Frame.firstSetCounter == 0) return;
-  if (Behind.firstSetOwed != 0) {
+  if (fullResendOwed) {
     Frame.firstSetCounter = 1;
     return;
   }
@@ -594,13 +594,14 @@ void refreshVariable(int index) {
 }
 
 void RunCycle() {
+  const bool fullResendOwed = Behind.firstSetOwed != 0;
   flushOutput();
   sendOwed();
   int32_t modeCode = switchVmcpMode();
   scanButtonsStep(modeCode);
   pollAxes();
   int queued = sendPass();
-  firstSetMilestone();
+  firstSetMilestone(fullResendOwed);
   if (queued != 0) flushOutput();
   takeBackPutOff();
   if (Frame.resendAll) {

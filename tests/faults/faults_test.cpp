@@ -527,7 +527,7 @@ TEST(LibraryFaults, BlockingSendsArePutOffButEveryMessageGoesOutOnce) {
   }
   h.stop();
   std::vector<std::string> lines = tvxfault::maskedLines(h);
-  EXPECT_EQ(tvxfault::countLines(lines, "T EPIC card slow: sends stopped after 20 ms, "), 5);
+  EXPECT_EQ(tvxfault::countLines(lines, "T EPIC card slow: sends stopped after 50 ms, "), 5);
   EXPECT_EQ(tvxfault::countLines(lines, "T EPIC output timed out"), 0);
   EXPECT_EQ(tvxfault::compareMessages(h.logLines(), h.cardCalls), "");
   EXPECT_EQ(tvxfault::countLines(lines, "T QP101 = Kill Done"), 1);
@@ -536,17 +536,19 @@ TEST(LibraryFaults, BlockingSendsArePutOffButEveryMessageGoesOutOnce) {
 /* ---- the clock ------------------------------------------------------------------------- */
 
 /* Sends that block while the tick count wraps around 2^32: the card's time
-** is spent once its sends took 20 ms, never before, and the line that says
-** so carries the time since the log was created. */
+** is spent once its sends took the budget, never before, and the line that
+** says so carries the time since the log was created. */
 TEST(ClockWrap, BudgetAcrossTheWrap) {
   struct Case {
     uint32_t flushStart;
     uint32_t sendMs;
     bool secondSent;
   };
+  constexpr uint32_t kBudget = tvx::kCardBudgetMs;
   const Case cases[] = {
-      {0xFFFFFFF0u, 19, true}, {0xFFFFFFF0u, 20, false}, {0xFFFFFFFFu, 19, true},
-      {0xFFFFFFFFu, 20, false}, {0xFFFFFFEDu, 19, true}, {0xFFFFFFECu, 20, false},
+      {0xFFFFFFF0u, kBudget - 1, true}, {0xFFFFFFF0u, kBudget, false},
+      {0xFFFFFFFFu, kBudget - 1, true}, {0xFFFFFFFFu, kBudget, false},
+      {0u - kBudget + 1, kBudget - 1, true}, {0u - kBudget, kBudget, false},
       {0xFFFFFFFFu, 70000, false},
   };
   for (const Case& c : cases) {
@@ -564,7 +566,8 @@ TEST(ClockWrap, BudgetAcrossTheWrap) {
     tvx::queueQp(6);
     EXPECT_EQ(tvx::flushOutput(), c.secondSent);
     tvx::closeCardBudget();
-    EXPECT_EQ(h.qpsSent(), c.secondSent ? std::vector<int32_t>{5, 6} : std::vector<int32_t>{5});
+    const std::vector<int32_t> sent = c.secondSent ? std::vector<int32_t>{5, 6} : std::vector<int32_t>{5};
+    EXPECT_EQ(h.qpsSent(), sent);
     std::vector<std::string> lines = h.logLines();
     const bool reported = tvxfault::afterStamp(lines.back()).rfind("EPIC card slow", 0) == 0;
     EXPECT_EQ(reported, !c.secondSent) << lines.back();

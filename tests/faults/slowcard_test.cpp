@@ -69,9 +69,12 @@ void flightStep(TestHost& h, int c) {
 
 /* What one device shows in the end: each display's last bytes, each lamp's
 ** last state (the last QP number received among its states), and the
-** milestones in the order received.  A display or lamp that two active
-** records drive shows whichever sent last, which depends on the order of
-** the sends and not on what arrived, so it is left out. */
+** milestones in the order received.  Left out, as they depend on the order
+** of the sends and not on what arrived: a display or lamp that two active
+** records drive (it shows whichever sent last), and a display gated on a
+** radio's signal strength that comes before the signal's record in the
+** table (it shows the digits the signal allowed when it was last encoded,
+** for a fast card the signal of an earlier cycle). */
 struct Shown {
   std::map<int32_t, std::array<int32_t, 4>> displays;
   std::map<int32_t, int32_t> lamps;   /* by the lamp's first QP number */
@@ -87,10 +90,16 @@ Shown shownOn(const TestHost& h, int32_t handle) {
   Shown s;
   std::map<int32_t, int32_t> lampOf;   /* QP number -> its lamp, -1 shared */
   std::map<int32_t, int> drivers;      /* PH number -> active records */
+  int signalRow[3] = {0, 0, 0};        /* the rows of the three signals */
+  for (int i = 0; i < tvx::kValueDefCount; i++) {
+    const int32_t f = tvx::ValueDefTable[i].format;
+    if (f >= tvx::kFormatVor1Signal && f <= tvx::kFormatAdfSignal) signalRow[f - tvx::kFormatVor1Signal] = i;
+  }
   for (int i = 0; i < tvx::kValueDefCount; i++) {
     const tvx::ValueDef& r = tvx::ValueDefTable[i];
     if (r.epicNumber < 0 || !(r.groups & tvx::Cfg.activeGroups)) continue;
-    if (r.kind == tvx::kKindPh) drivers[r.epicNumber & 0xFF]++;
+    const bool gatedEarlier = r.gate < 0 && r.gate >= -3 && i < signalRow[-r.gate - 1];
+    if (r.kind == tvx::kKindPh) drivers[r.epicNumber & 0xFF] += gatedEarlier ? 2 : 1;
     if (r.kind != tvx::kKindQp) continue;
     for (int32_t q = r.epicNumber; q < r.epicNumber + lampStates(r.format); q++) {
       auto [it, added] = lampOf.emplace(q & 0xFF, r.epicNumber);
@@ -169,8 +178,8 @@ TEST(SlowCard, ShowsWhatAFastCardShowsOnlyLater) {
     std::vector<int> devices;
   };
   const Case cases[] = {
-      {1, {1}},  {5, {1}},   {10, {1}},  {19, {1}},    {20, {1}},
-      {21, {1}}, {100, {1}}, {600, {1}}, {10000, {1}}, {8, {1, 2}}, {100, {1, 2}},
+      {1, {1}},  {5, {1}},   {10, {1}},  {49, {1}},    {50, {1}},
+      {51, {1}}, {100, {1}}, {600, {1}}, {10000, {1}}, {8, {1, 2}}, {100, {1, 2}},
   };
   const Flight fastOne = fly(0, {1});
   const Flight fastTwo = fly(0, {1, 2});
@@ -202,6 +211,75 @@ TEST(SlowCard, ShowsWhatAFastCardShowsOnlyLater) {
     ** the slot, the panel identification and the milestones, twice over
     ** (the values changed once more while the card was behind). */
     EXPECT_LT(slow.lastSendCycle, kLastChange + 700);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+/* The PH numbers a card received, each with the cycle of its first
+** message, and from the log the cycles in which "First set of values sent"
+** came.  The clock jumps a second at each cycle, so a line's time stamp
+** tells its cycle. */
+struct Arrivals {
+  std::map<int32_t, int> firstPh;
+  std::vector<int> firstSet;
+};
+
+Arrivals flyWith(uint32_t delayMs, int cycles, bool changeAlways, bool log) {
+  TestHost h;
+  h.writeConfig(log ? "[All]\r\nLog=1\r\nSets=ALL\r\n" : "[All]\r\nSets=ALL\r\n");
+  h.sendDelayMs = delayMs;
+  tvxfault::setAllVariables(h, 0);
+  h.start();
+  Arrivals a;
+  for (int c = 0; c < cycles; c++) {
+    if (changeAlways) tvxfault::setAllVariables(h, c);
+    h.clock = 1000 + 1000u * static_cast<uint32_t>(c + 1);
+    const size_t before = h.cardCalls.size();
+    h.cycle();
+    for (size_t i = before; i < h.cardCalls.size(); i++) {
+      if (h.cardCalls[i].fn == "SendPH") a.firstPh.emplace(h.cardCalls[i].args[1], c);
+    }
+  }
+  for (const std::string& line : h.logLines()) {
+    uint64_t stamp = 0;
+    if (!tvxfault::stampOf(line, &stamp) || stamp < 1000) continue;
+    if (tvxfault::afterStamp(line) == "QP102 = First set of values sent") {
+      a.firstSet.push_back(static_cast<int>(stamp / 1000) - 1);
+    }
+  }
+  return a;
+}
+
+/* Every value changes in every cycle and the card takes one message per
+** cycle: the sends go round, so every display gets its turn, not only the
+** first ones of the table. */
+TEST(SlowCard, ValuesThatAlwaysChangeDoNotKeepTheOthersWaiting) {
+  const Arrivals fast = flyWith(0, 3, true, false);
+  const Arrivals slow = flyWith(600, 800, true, false);
+  std::string missing;
+  for (const auto& [ph, cycle] : fast.firstPh) {
+    if (!slow.firstPh.count(ph)) missing += " " + std::to_string(ph);
+  }
+  EXPECT_EQ(missing, "");
+}
+
+/* "First set of values sent" comes ten cycles after the cycle in which the
+** last record of the full resend went out, however many cycles that took:
+** never before every display had its first message (a display that two
+** records drive counts with the first of them). */
+TEST(SlowCard, FirstSetWaitsForTheLastRecordOfTheFullResend) {
+  for (uint32_t delayMs : {0u, 10u, 100u}) {
+    SCOPED_TRACE("delay " + std::to_string(delayMs));
+    const Arrivals a = flyWith(delayMs, 400, false, true);
+    ASSERT_EQ(a.firstSet.size(), 1u);
+    int complete = 0;
+    for (const auto& [ph, cycle] : a.firstPh) complete = std::max(complete, cycle);
+    EXPECT_GE(a.firstSet[0], complete + 10);
+    if (delayMs == 0) EXPECT_EQ(a.firstSet[0], 10);
+    if (delayMs == 100) EXPECT_GT(complete, 100) << "one message per cycle";
   }
 }
 
