@@ -11,6 +11,7 @@
 ** timed on the steady clock; the counters say:
 **   longest_ms   the longest single call: the longest the host was held;
 **   first_ms     the first call (the start of the full resend);
+**   most_sends   the most send calls in one call;
 **   cycles       the calls until the card had everything;
 **   sends        the card's send calls in all.
 ** An argument of 0 is a card that answers at once, for reference.
@@ -72,13 +73,18 @@ constexpr int kMostCycles = 20000;
 void SlowCardStall(benchmark::State& state) {
   DelayMs = static_cast<uint32_t>(state.range(0));
   double longest = 0.0, first = 0.0, cycles = 0.0, sends = 0.0;
+  uint64_t most = 0;
   for (auto _ : state) {
     tvxtest::TestHost host;
     host.methods.tickCount = tvx::osPlatform().tickCount;
     TestSymbol = host.methods.librarySymbol;
     host.methods.librarySymbol = slowCardSymbol;
     host.writeConfig("[Default]\r\nSets=ALL\r\n");
+    static const char ident[] = "KXYZ";
     for (uint32_t token = 1; token < 862; token++) host.setSim(token, token * 1.25);
+    for (uint32_t token : {19u, 47u, 56u}) {   /* identity texts, by address */
+      host.setSimRaw(token, reinterpret_cast<uintptr_t>(ident));
+    }
     Sends = 0;
     host.start();
     int quiet = 0, n = 0;
@@ -90,6 +96,7 @@ void SlowCardStall(benchmark::State& state) {
       if (n == 0) first = ms;
       longest = std::max(longest, ms);
       quiet = Sends == before ? quiet + 1 : 0;
+      most = std::max(most, Sends - before);
       n++;
     }
     cycles = n - kQuietCycles;
@@ -98,6 +105,7 @@ void SlowCardStall(benchmark::State& state) {
   }
   state.counters["longest_ms"] = longest;
   state.counters["first_ms"] = first;
+  state.counters["most_sends"] = static_cast<double>(most);
   state.counters["cycles"] = cycles;
   state.counters["sends"] = sends;
 }
