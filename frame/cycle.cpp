@@ -422,9 +422,10 @@ template <bool kResend>
 }
 
 /* A full pass (kResend) reads and sends every active record; any other
-** reads the records that are due and sends what changed. */
+** reads the records that are due and sends what changed.  Out of line, so
+** that the walk has the registers to itself. */
 template <bool kResend>
-int valuePassOf(const uint32_t* plan, const Pass& p) {
+[[gnu::noinline]] int valuePassOf(const uint32_t* plan, const Pass& p) {
   /* Copies the calls below cannot be thought to change. */
   const PanelFn refresh = p.refresh;
   const int32_t maxScan = p.maxScan;
@@ -443,7 +444,7 @@ int valuePassOf(const uint32_t* plan, const Pass& p) {
 ** record is read whatever its schedule, and one owed kOwedAgain is sent
 ** whether it changed or not. */
 template <bool kResend>
-int owedPassOf(const uint32_t* from, const uint32_t* to, const Pass& p) {
+[[gnu::noinline]] int owedPassOf(const uint32_t* from, const uint32_t* to, const Pass& p) {
   int queued = 0;
   for (const uint32_t* step = from; step != to; ++step) {
     const uint32_t s = *step;
