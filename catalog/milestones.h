@@ -13,4 +13,18 @@ enum Milestone : int32_t {
   kQpInitDone = 103,
 };
 
+/* The text of each milestone's log line ("QP%03d = %s"), and whether the
+** line is written whatever the Log setting (the install's is). */
+struct MilestoneLine {
+  int32_t qp;
+  const char* text;
+  bool always;
+};
+inline constexpr MilestoneLine kMilestoneLines[] = {
+    {kQpInstallDone, "Install Done", true},
+    {kQpKillDone, "Kill Done", false},
+    {kQpFirstSetSent, "First set of values sent", false},
+    {kQpInitDone, "Initialisation Done", false},
+};
+
 }  // namespace tvx

@@ -8,6 +8,13 @@
 ** hands that buffer to every open device, reads the events the devices
 ** report into the EPIC axis table, and closes everything at the end.
 **
+** A card whose send calls block must not hold the host: each call of the
+** host gives the card a budget of time (openCardBudget), and once its sends
+** have used it up the rest waits for the next call.  What was queued but
+** not sent is taken back and handed to its writers by origin; what could
+** not be queued any more is refused at once.  Nothing is dropped: the
+** writers queue it again, newly read, in a later call.
+**
 ** All of it runs on the host's thread inside the module's entry points; the
 ** library is never called concurrently.  Nothing here allocates: the state
 ** is two structs, the link (library and exports) and Epic (devices, output
@@ -123,14 +130,36 @@ int openDevices(int32_t selection) {
   return opened;
 }
 
+/* ---- the card's time ------------------------------------------------------
+** Only the vendor calls themselves are charged, from just before to just
+** after each: the module's own work between them (the log lines of Log 2
+** among it) is not the card's, and on a slow machine or an emulated one it
+** must not make a fast card look slow. */
+CardBudget& Budget() { return Epic.budget; }
+
+bool budgetSpent() { return Budget().limited && Budget().spentMs >= kCardBudgetMs; }
+
+uint32_t callStarts() { return Budget().limited ? os().tickCount() : 0; }
+
+/* The tick count wraps, so only the unsigned difference counts. */
+void chargeCallFrom(uint32_t start) {
+  if (!Budget().limited) return;
+  uint32_t spent = os().tickCount() - start;
+  Budget().spentMs = spent > UINT32_MAX - Budget().spentMs ? UINT32_MAX : Budget().spentMs + spent;
+}
+
 void sendQpRecord(int32_t handle, const uint8_t* record) {
   int32_t qp = ((record[0] & 3) << 8) | record[1];
+  uint32_t start = callStarts();
   sendQpFn()(handle, qp);
+  chargeCallFrom(start);
   if (logsEpicCalls(Cfg.log)) logStamped("SendQP(%d, %d)\r\n", static_cast<int>(handle), static_cast<int>(qp));
 }
 
 void sendPhRecord(int32_t handle, const uint8_t* record) {
+  uint32_t start = callStarts();
   sendPhFn()(handle, record[1], record[2], record[3], record[4], record[5]);
+  chargeCallFrom(start);
   if (logsEpicCalls(Cfg.log)) {
     logStamped("SendPH(%d, %d, 0x%02X, 0x%02X, 0x%02X, 0x%02X)\r\n", static_cast<int>(handle),
                static_cast<int>(record[1]), static_cast<unsigned>(record[2]),
@@ -139,13 +168,24 @@ void sendPhRecord(int32_t handle, const uint8_t* record) {
   }
 }
 
-/* Hand the queued records to one device, in the order queued.  A record
-** that does not lie wholly inside the queued bytes ends the walk like an
-** unknown marker: its tail would be stale bytes, or lie past the buffer. */
-void sendBufferTo(int32_t handle) {
+/* The devices' walks over the buffer. */
+struct Walk {
+  bool firstGoes;    /* the call's first record goes whatever the budget */
+  uint32_t cutAt;    /* first record some device had no time for */
+};
+
+/* Hand the queued records to one device, in the order queued, while the
+** card has time.  A record that does not lie wholly inside the queued bytes
+** ends the walk like an unknown marker: its tail would be stale bytes, or
+** lie past the buffer. */
+void sendBufferTo(int32_t handle, Walk* walk) {
   uint32_t end = Epic.outputFill < kOutputSize ? Epic.outputFill : kOutputSize;
   uint32_t pos = 0;
   while (pos < end) {
+    if (!(walk->firstGoes && pos == 0) && budgetSpent()) {
+      if (pos < walk->cutAt) walk->cutAt = pos;
+      return;
+    }
     const uint8_t* record = Epic.output + pos;
     if ((record[0] & 0xF0) == kQpMarker && pos + kQpSize <= end) {
       sendQpRecord(handle, record);
@@ -156,6 +196,22 @@ void sendBufferTo(int32_t handle) {
     } else {
       return;
     }
+    Budget().sentAny = true;
+  }
+}
+
+/* The records from byte cutAt on go back to their writers: their origins
+** are kept for the caller of the call to queue them again. */
+void takeBack(uint32_t cutAt) {
+  uint32_t pos = 0, k = 0;
+  while (pos < cutAt && k < Epic.records) {
+    pos += (Epic.output[pos] & 0xF0) == kQpMarker ? kQpSize : kPhSize;
+    k++;
+  }
+  for (; k < Epic.records; k++) {
+    if (Budget().waiting < kOutputRecords) Budget().putOff[Budget().waiting++] = Epic.origins[k];
+    Budget().takenBack++;
+    if (Epic.named & (1u << k)) Budget().namedBack++;
   }
 }
 
@@ -284,64 +340,117 @@ void closeEpic() {
   unloadLibrary();
 }
 
-void flushOutput() {
+bool flushOutput() {
+  bool complete = true;
   /* An open slot implies a complete binding; checking the pointers as well
   ** keeps a stale slot from ever reaching a null one. */
-  if (sendQpFn() && sendPhFn()) {
+  if (Epic.outputFill != 0 && sendQpFn() && sendPhFn()) {
+    Walk walk{!Budget().sentAny, kOutputSize};
     for (int slot = 0; slot < kDeviceSlots; slot++) {
-      if (Epic.deviceHandles[slot] >= 0) sendBufferTo(Epic.deviceHandles[slot]);
+      if (Epic.deviceHandles[slot] >= 0) sendBufferTo(Epic.deviceHandles[slot], &walk);
+    }
+    /* A record counts as sent once every open device has it; devices are
+    ** served one after the other, so whatever one of them missed goes
+    ** again to all. */
+    if (walk.cutAt < kOutputSize) {
+      takeBack(walk.cutAt);
+      complete = false;
     }
   }
   Epic.outputFill = 0;
+  Epic.records = 0;
+  Epic.named = 0;
+  return complete;
 }
 
 void makeRoom(uint32_t n) {
-  uint32_t start = os().tickCount();
-  if (outputFits(n)) return;
-  /* A flush always empties the buffer, so one is enough; only a flush that
-  ** blocked too long is reported. */
-  flushOutput();
-  if (os().tickCount() - start <= kOutputTimeoutMs) return;
-  if (Cfg.log || Cfg.logVmcp) {
-    logStamped("EPIC output timed out after %u ms: %u bytes discarded\r\n",
-               static_cast<unsigned>(kOutputTimeoutMs), static_cast<unsigned>(Epic.outputFill));
-  }
-  Epic.outputFill = 0;
+  /* A flush always empties the buffer: what the card had no time for is
+  ** taken back, not kept, so one flush is enough. */
+  if (!outputFits(n)) flushOutput();
 }
 
+void openCardBudget() {
+  Budget() = CardBudget{};
+  Budget().limited = true;
+}
+
+bool cardBudgetSpent() { return budgetSpent(); }
+
+uint32_t cardRefusals() { return Budget().refused; }
+
+uint32_t takeCardPutOff(RecordOrigin out[kOutputRecords]) {
+  uint32_t n = Budget().waiting;
+  std::memcpy(out, Budget().putOff, n * sizeof(RecordOrigin));
+  Budget().waiting = 0;
+  return n;
+}
+
+void closeCardBudget() {
+  uint32_t putOff = Budget().refused + Budget().takenBack;
+  if (putOff != 0 && (Cfg.log || Cfg.logVmcp)) {
+    logStamped("EPIC card slow: sends stopped after %u ms, %u messages put off to the next "
+               "cycle (the last %u logged above)\r\n",
+               static_cast<unsigned>(kCardBudgetMs), static_cast<unsigned>(putOff),
+               static_cast<unsigned>(Budget().namedBack));
+  }
+  Budget() = CardBudget{};
+}
+
+namespace {
+
+/* A record refused for want of time counts as put off. */
+bool refuseForTime() {
+  if (!budgetSpent()) return false;
+  Budget().refused++;
+  return true;
+}
+
+/* The buffer holds at most kOutputRecords records, so the origins too. */
+void commitRecord(uint32_t size, RecordOrigin origin, bool named) {
+  if (Epic.records < kOutputRecords) {
+    if (named) Epic.named |= 1u << Epic.records;
+    Epic.origins[Epic.records++] = origin;
+  }
+  Epic.outputFill += size;
+}
+
+}  // namespace
+
 uint8_t* reserveQp() {
-  if (!outputFits(kQpSize)) return nullptr;
+  if (!outputFits(kQpSize) || refuseForTime()) return nullptr;
   uint8_t* record = Epic.output + Epic.outputFill;
   record[0] = kQpMarker;
   return record;
 }
 
 uint8_t* reservePh(uint8_t ph) {
-  if (!outputFits(kPhSize)) return nullptr;
+  if (!outputFits(kPhSize) || refuseForTime()) return nullptr;
   uint8_t* record = Epic.output + Epic.outputFill;
   record[0] = kPhMarker;
   record[1] = ph;
   return record;
 }
 
-void commitQp() { Epic.outputFill += kQpSize; }
-void commitPh() { Epic.outputFill += kPhSize; }
+void commitQp(RecordOrigin origin, bool named) { commitRecord(kQpSize, origin, named); }
+void commitPh(RecordOrigin origin, bool named) { commitRecord(kPhSize, origin, named); }
 
-void queueQp(int32_t qp) {
+bool queueQp(int32_t qp, RecordOrigin origin, bool named) {
   makeRoom(kQpSize);
   uint8_t* record = reserveQp();
-  if (record == nullptr) return;
+  if (record == nullptr) return false;
   record[0] = static_cast<uint8_t>(record[0] | ((qp >> 8) & 3));
   record[1] = static_cast<uint8_t>(qp & 0xFF);
-  commitQp();
+  commitQp(origin, named);
+  return true;
 }
 
-void queuePh(uint8_t ph, const uint8_t data[4]) {
+bool queuePh(uint8_t ph, const uint8_t data[4], RecordOrigin origin, bool named) {
   makeRoom(kPhSize);
   uint8_t* record = reservePh(ph);
-  if (record == nullptr) return;
+  if (record == nullptr) return false;
   std::memcpy(record + 2, data, 4);
-  commitPh();
+  commitPh(origin, named);
+  return true;
 }
 
 void decodeEpicEvent(const uint8_t event[8]) {

@@ -8,6 +8,7 @@
 */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -277,53 +278,96 @@ TEST(EpicLink, MakeRoomForTheWholeBufferSendsOnlyWhenSomethingIsQueued) {
   EXPECT_EQ(tvx::Epic.outputFill, 0u);
 }
 
-TEST(EpicLink, SlowFlushIsReportedOnceAndNothingIsResent) {
-  Link k;
+/* The card's time in one call of the host: a flush stops once the sends
+** took the budget, whatever the first record of the call costs; what it had
+** no time for is taken back with its origin, and from then on nothing more
+** is queued.  The call's end reports it once, when Log or LogVMCP is set. */
+TEST(EpicBudget, SendsStopOnceTheCallsTimeIsSpent) {
   struct Case {
+    std::vector<int> devices;
     uint32_t delayMs;
     int32_t log, logVmcp;
+    std::vector<std::string> sent;
+    std::vector<tvx::RecordOrigin> takenBack;
     bool reported;
   } cases[] = {
-      {600, 1, 0, true}, {600, 0, 1, true},  {600, 0, 0, false},
-      {501, 1, 0, true}, {500, 1, 1, false}, {0, 2, 0, false},
+      /* The budget is 50 ms: a send goes while less than that is spent. */
+      {{1}, 0, 1, 0, {"QP 101 1", "QP 101 2", "QP 101 3", "QP 101 4"}, {}, false},
+      {{1}, 13, 1, 0, {"QP 101 1", "QP 101 2", "QP 101 3", "QP 101 4"}, {}, true},
+      {{1}, 17, 1, 0, {"QP 101 1", "QP 101 2", "QP 101 3"}, {4}, true},
+      {{1}, 49, 0, 1, {"QP 101 1", "QP 101 2"}, {3, 4}, true},
+      {{1}, 50, 0, 0, {"QP 101 1"}, {2, 3, 4}, false},
+      {{1}, 600, 1, 0, {"QP 101 1"}, {2, 3, 4}, true},
+      /* Whatever one device missed goes again to both. */
+      {{1, 2}, 20, 1, 0, {"QP 101 1", "QP 101 2", "QP 101 3", "QP 102 1"}, {2, 3, 4}, true},
+      {{1, 2}, 600, 1, 0, {"QP 101 1", "QP 102 1"}, {2, 3, 4}, true},
   };
+  static_assert(tvx::kCardBudgetMs == 50, "the cases above are laid out for 50 ms");
   for (const Case& c : cases) {
-    SCOPED_TRACE("delay " + std::to_string(c.delayMs) + " Log " + std::to_string(c.log) +
-                 " LogVMCP " + std::to_string(c.logVmcp));
-    TestHost h;
-    ASSERT_TRUE(tvx::logCreate(h.logPath().c_str()));
+    SCOPED_TRACE("delay " + std::to_string(c.delayMs) + " devices " +
+                 std::to_string(c.devices.size()));
+    Link k;
+    for (bool& p : k.host.devicePresent) p = false;
+    for (int n : c.devices) k.host.devicePresent[n] = true;
     ASSERT_EQ(tvx::openEpic(-1, ""), 1);
     tvx::Cfg.log = c.log;
     tvx::Cfg.logVmcp = c.logVmcp;
-    h.sendDelayMs = c.delayMs;
-    tvx::queueQp(100);
-    tvx::makeRoom(32);
-    tvx::flushOutput();
-    EXPECT_EQ(h.qpsSent(), std::vector<int32_t>{100});
-    EXPECT_EQ(tvx::Epic.outputFill, 0u);
-    std::string log = tvxtest::maskStamps(h.log());
-    const std::string line = "T EPIC output timed out after 500 ms: 0 bytes discarded\r\n";
-    size_t at = log.find(line);
-    EXPECT_EQ(at != std::string::npos, c.reported);
-    if (at != std::string::npos) {
-      EXPECT_EQ(log.find("timed out", at + line.size()), std::string::npos);
+    k.host.sendDelayMs = c.delayMs;
+    tvx::openCardBudget();
+    /* Named in the log as they are queued, as the value sender's are. */
+    for (int qp = 1; qp <= 4; qp++) {
+      ASSERT_TRUE(tvx::queueQp(qp, static_cast<tvx::RecordOrigin>(qp), true));
     }
+    EXPECT_EQ(tvx::flushOutput(), c.takenBack.empty());
+    EXPECT_EQ(k.sends(), c.sent);
+    EXPECT_EQ(tvx::Epic.outputFill, 0u);
+    tvx::RecordOrigin back[tvx::kOutputRecords];
+    uint32_t n = tvx::takeCardPutOff(back);
+    EXPECT_EQ(std::vector<tvx::RecordOrigin>(back, back + n), c.takenBack);
+    EXPECT_EQ(tvx::takeCardPutOff(back), 0u) << "handed over once";
+    /* Spent or not, the sends since are what is left of the budget. */
+    const bool spent = tvx::cardBudgetSpent();
+    EXPECT_EQ(spent, c.delayMs * c.sent.size() >= tvx::kCardBudgetMs);
+    EXPECT_EQ(tvx::queueQp(9), !spent);
+    EXPECT_EQ(tvx::cardRefusals(), spent ? 1u : 0u);
+    tvx::closeCardBudget();
+    std::vector<std::string> lines = k.lines();
+    const uint32_t putOff = static_cast<uint32_t>(c.takenBack.size()) + (spent ? 1u : 0u);
+    const std::string line = "T EPIC card slow: sends stopped after 50 ms, " +
+                             std::to_string(putOff) + " messages put off to the next cycle (the last " +
+                             std::to_string(c.takenBack.size()) + " logged above)";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), line), c.reported ? 1 : 0);
+    /* After the call the sends are unlimited again (the stop's milestone
+    ** must reach the card), and nothing more is reported. */
+    k.host.cardCalls.clear();
+    EXPECT_TRUE(tvx::queueQp(5));
+    EXPECT_TRUE(tvx::queueQp(6));
+    EXPECT_TRUE(tvx::flushOutput());
+    const std::vector<int32_t> after = spent ? std::vector<int32_t>{5, 6} : std::vector<int32_t>{9, 5, 6};
+    EXPECT_EQ(k.host.qpsSent(101), after);
+    EXPECT_EQ(k.lines(), lines);
   }
 }
 
-TEST(EpicLink, TimeOutWhileQueuingKeepsTheNewRecord) {
+/* The budget is the call's, not the flush's: the second flush of a call
+** sends nothing once the first used it up, not even its first record. */
+TEST(EpicBudget, TheFirstRecordGoesOncePerCall) {
   Link k;
   k.present({1});
   ASSERT_EQ(tvx::openEpic(-1, ""), 1);
-  tvx::Cfg.log = 1;
-  for (int qp = 0; qp < 16; qp++) tvx::queueQp(qp);
-  k.host.sendDelayMs = 40;   /* 16 sends: 640 ms */
-  tvx::queueQp(16);
-  tvx::flushOutput();
-  std::vector<int32_t> expected;
-  for (int qp = 0; qp <= 16; qp++) expected.push_back(qp);
-  EXPECT_EQ(k.host.qpsSent(), expected);
-  EXPECT_EQ(k.lines().back(), "T EPIC output timed out after 500 ms: 0 bytes discarded");
+  k.host.sendDelayMs = 50;
+  tvx::openCardBudget();
+  EXPECT_TRUE(tvx::queueQp(1, 11));
+  EXPECT_TRUE(tvx::flushOutput());
+  EXPECT_FALSE(tvx::queueQp(2, 12));
+  EXPECT_TRUE(tvx::flushOutput()) << "nothing queued, nothing taken back";
+  tvx::closeCardBudget();
+  tvx::openCardBudget();
+  EXPECT_TRUE(tvx::queueQp(3, 13));
+  EXPECT_TRUE(tvx::queueQp(4, 14));
+  EXPECT_FALSE(tvx::flushOutput());
+  tvx::closeCardBudget();
+  EXPECT_EQ(k.sends(), (std::vector<std::string>{"QP 101 1", "QP 101 3"}));
 }
 
 TEST(EpicLink, FlushWithNoDeviceOpenDropsTheOutput) {

@@ -14,6 +14,15 @@
 **
 ** A full resend (Frame.resendAll) lasts exactly one value pass: every active
 ** record is read and sent whatever its schedule or change state.
+**
+** A slow card gets only so much of a call's time (epic.h, openCardBudget).
+** What it had no time for is owed: a record refused or taken back is read
+** again and sent in a later cycle with its newest value, a record of a full
+** resend as the full resend would have sent it; a KOVREL_READ_nn slot goes
+** out again, and so do the panel identification and the milestones.  The
+** sends of the next cycle begin where the card's time ran out and wrap
+** around, so that whatever waited longest goes first and no record waits
+** for ever behind others that change in every cycle.
 */
 #include "frame/cycle.h"
 
@@ -42,6 +51,117 @@ constexpr int32_t kVmcpOnCode = 254;
 constexpr int32_t kVmcpOffCode = 255;
 constexpr int kFirstSetCycles = 10;
 
+/* ---- what the card had no time for ---------------------------------------
+** The records that send to the card and the KOVREL_READ_nn slots form one
+** sequence, in the order a cycle sends them: a record by its table row, slot
+** n at kValueDefCount + n.  A record's origin in the output buffer is its
+** position with the flags it is owed with should the card have no time for
+** it. */
+enum Owed : uint8_t {
+  kOwed = 1,          /* read it in the next cycle, schedule or not; send it when changed */
+  kOwedAgain = 2,     /* send it as a full resend would: the card may not have what it holds */
+  kOwedFirstSet = 4,  /* left over from a full resend: the first set is not out yet */
+};
+constexpr uint8_t kFullResend = kOwedAgain | kOwedFirstSet;
+constexpr uint32_t kSequenceLength = kValueDefCount + kHostReadSlots;
+constexpr uint32_t kNoPosition = kSequenceLength;
+constexpr int kOriginFlagShift = 11;
+constexpr uint32_t kPositionMask = (1u << kOriginFlagShift) - 1;
+static_assert(kSequenceLength <= kPositionMask, "positions leave the flags free");
+static_assert(((kOwed | kFullResend) << kOriginFlagShift | kPositionMask) < kNoOrigin,
+              "no origin is mistaken for none");
+
+struct Backlog {
+  uint8_t rows[kValueDefCount] = {};      /* Owed flags by table row */
+  int rowsOwed = 0;                       /* rows with any flag */
+  int firstSetOwed = 0;                   /* rows with kOwedFirstSet */
+  uint32_t cursor = 0;                    /* where this cycle's sends begin */
+  uint32_t firstRefused = kNoPosition;    /* in this cycle */
+  bool panelIdOwed = false;
+  uint8_t milestonesOwed = 0;             /* bit qp - kQpInstallDone */
+};
+constinit Backlog Behind;
+
+RecordOrigin originOf(uint32_t position, uint8_t flags) {
+  return static_cast<RecordOrigin>(position | static_cast<uint32_t>(flags) << kOriginFlagShift);
+}
+
+void owe(int row, uint8_t flags) {
+  uint8_t& owed = Behind.rows[row];
+  if (owed == 0) Behind.rowsOwed++;
+  if ((flags & kOwedFirstSet) && !(owed & kOwedFirstSet)) Behind.firstSetOwed++;
+  owed = static_cast<uint8_t>(owed | flags);
+}
+
+void settle(int row) {
+  uint8_t& owed = Behind.rows[row];
+  if (owed == 0) return;
+  Behind.rowsOwed--;
+  if (owed & kOwedFirstSet) Behind.firstSetOwed--;
+  owed = 0;
+}
+
+/* A record or slot refused in this cycle: the first one is where the next
+** cycle's sends begin, unless records taken back came before it. */
+void refusedAt(uint32_t position) {
+  if (Behind.firstRefused == kNoPosition) Behind.firstRefused = position;
+}
+
+/* The records the card had no time for in this cycle become owed, and the
+** next cycle begins with the first of them (or of those refused). */
+void takeBackPutOff() {
+  RecordOrigin back[kOutputRecords];
+  uint32_t n = takeCardPutOff(back);
+  uint32_t next = Behind.firstRefused;
+  bool first = true;
+  for (uint32_t i = 0; i < n; i++) {
+    if (back[i] == kNoOrigin) continue;
+    uint32_t position = back[i] & kPositionMask;
+    uint8_t flags = static_cast<uint8_t>(back[i] >> kOriginFlagShift);
+    if (first) next = position;
+    first = false;
+    if (position < static_cast<uint32_t>(kValueDefCount)) {
+      /* Its change state already says "sent". */
+      owe(static_cast<int>(position), kOwed | kOwedAgain | flags);
+    } else if (position < kSequenceLength) {
+      Assign.hostReadSlots[position - kValueDefCount].sentOnce = 0;
+    }
+  }
+  Behind.cursor = next == kNoPosition ? 0 : next;
+  Behind.firstRefused = kNoPosition;
+}
+
+/* ---- milestones and the panel identification -------------------------- */
+const MilestoneLine* milestoneLine(int32_t qp) {
+  for (const MilestoneLine& m : kMilestoneLines) {
+    if (m.qp == qp) return &m;
+  }
+  return nullptr;
+}
+
+uint8_t milestoneBit(int32_t qp) {
+  return static_cast<uint8_t>(1u << ((qp - kQpInstallDone) & 7));
+}
+
+/* The code the panel identification carries after a Resend: the configured
+** id, or the mode code when there is none. */
+int32_t panelIdCode() {
+  return Cfg.panelId >= 0 ? -1 : Frame.vmcpMode >= 0 ? kVmcpOffCode : kVmcpOnCode;
+}
+
+void sendPanelIdOrOwe(int32_t code) { Behind.panelIdOwed = !SendPanelId(code); }
+
+/* What earlier calls had no time for goes before anything new: the
+** milestones in the order they are reached, then the panel identification,
+** with the code it carries now. */
+void sendOwed() {
+  static constexpr int32_t kOrder[] = {kQpInstallDone, kQpInitDone, kQpFirstSetSent};
+  for (int32_t qp : kOrder) {
+    if (Behind.milestonesOwed & milestoneBit(qp)) sendMilestone(qp);
+  }
+  if (Behind.panelIdOwed) sendPanelIdOrOwe(panelIdCode());
+}
+
 /* ---- step 2: Varnel MCP mode ---------------------------------------------
 ** Returns the mode code noted (254 on, 255 off), or 0 when nothing
 ** switched. */
@@ -58,7 +178,7 @@ int32_t switchVmcpMode() {
   }
   if (code == 0) return 0;
   Frame.resendAll = 1;
-  if (Cfg.panelId < 0) SendPanelId(code);
+  if (Cfg.panelId < 0) sendPanelIdOrOwe(code);
   if (logIsOpen()) {
     logSeparator();
     logWrite("CFG: Varnel MCP mode %s\r\n", code == kVmcpOnCode ? "enabled" : "disabled");
@@ -75,7 +195,7 @@ void scanButtonsStep(int32_t modeCode) {
   /* The panel learns that everything comes again: its configured id, or
   ** the mode code when it has none (unless the mode switch just sent it). */
   if (modeCode != 0 && Cfg.panelId < 0) return;
-  SendPanelId(Cfg.panelId >= 0 ? -1 : Frame.vmcpMode >= 0 ? kVmcpOffCode : kVmcpOnCode);
+  sendPanelIdOrOwe(panelIdCode());
 }
 
 /* ---- step 4: axes ---------------------------------------------------------- */
@@ -276,15 +396,40 @@ template <bool kResend>
   return valueChanged(r) || (h.text && identityTextChanged(r));
 }
 
-/* Hand head r to the value sender: 1 when it queued a message.  Out of
-** line, like readDefinition, so that the walk below keeps its registers
-** for the common case. */
-[[gnu::noinline]] int sendHead(ValueDef& r) { return sendValue(rowOf(r), r.kind) ? 1 : 0; }
+/* Read head s (r) as its plan says: true when the definition is to be
+** sent. */
+template <bool kResend>
+[[gnu::always_inline]] inline bool readHead(uint32_t s, ValueDef& r, PanelFn refresh,
+                                            const Pass& p) {
+  if (!(s & kMarks)) {
+    refresh(&r.var);
+    return kResend || valueChanged(r);
+  }
+  if (s & kInvolved) return readDefinition<kResend>(r, p);
+  return kResend || valueChanged(r);
+}
+
+/* Hand head r to the value sender: 1 when it queued a message.  A record
+** the card has no time for now is owed, with the flags it was sent with.
+** Out of line, like readDefinition, so that the walk below keeps its
+** registers for the common case. */
+[[gnu::noinline]] int sendHead(ValueDef& r, uint8_t flags) {
+  const int row = rowOf(r);
+  const uint32_t refused = cardRefusals();
+  int sent = sendValue(row, r.kind, (flags & kOwedAgain) != 0,
+                       originOf(static_cast<uint32_t>(row), flags));
+  if (cardRefusals() != refused) {
+    owe(row, kOwed | flags);
+    refusedAt(static_cast<uint32_t>(row));
+  }
+  return sent ? 1 : 0;
+}
 
 /* A full pass (kResend) reads and sends every active record; any other
-** reads the records that are due and sends what changed. */
+** reads the records that are due and sends what changed.  Out of line, so
+** that the walk has the registers to itself. */
 template <bool kResend>
-int valuePassOf(const uint32_t* plan, const Pass& p) {
+[[gnu::noinline]] int valuePassOf(const uint32_t* plan, const Pass& p) {
   /* Copies the calls below cannot be thought to change. */
   const PanelFn refresh = p.refresh;
   const int32_t maxScan = p.maxScan;
@@ -294,40 +439,82 @@ int valuePassOf(const uint32_t* plan, const Pass& p) {
     const uint32_t s = *step;
     ValueDef& r = headOf(s);
     if (!kResend && !scheduleDue(r, maxScan)) continue;
-    bool send;
-    if (!(s & kMarks)) {
-      refresh(&r.var);
-      send = kResend || valueChanged(r);
-    } else if (s & kInvolved) {
-      send = readDefinition<kResend>(r, p);
-    } else {
-      send = kResend || valueChanged(r);
-    }
-    if (send) queued += sendHead(r);
+    if (readHead<kResend>(s, r, refresh, p)) queued += sendHead(r, kResend ? kFullResend : 0);
   }
   return queued;
 }
 
-int valuePass() {
+/* The same over the steps [from, to) while records are owed: an owed
+** record is read whatever its schedule, and one owed kOwedAgain is sent
+** whether it changed or not. */
+template <bool kResend>
+[[gnu::noinline]] int owedPassOf(const uint32_t* from, const uint32_t* to, const Pass& p) {
+  int queued = 0;
+  for (const uint32_t* step = from; step != to; ++step) {
+    const uint32_t s = *step;
+    ValueDef& r = headOf(s);
+    const int row = rowOf(r);
+    const uint8_t owed = Behind.rows[row];
+    if (!kResend && owed == 0 && !scheduleDue(r, p.maxScan)) continue;
+    bool send = readHead<kResend>(s, r, p.refresh, p) || (owed & kOwedAgain);
+    uint8_t flags = kResend ? kFullResend : static_cast<uint8_t>(owed & kFullResend);
+    settle(row);
+    if (send) queued += sendHead(r, flags);
+  }
+  return queued;
+}
+
+struct ValuePass {
+  Pass p;
+  const uint32_t* plan;
+  bool behind;   /* records are owed, or the sends begin past the first */
+};
+
+ValuePass valuePassSetUp() {
   /* Only a cycle that no initialisation came before finds no plan. */
   if (!PlanBuilt) buildCyclePlan();
   /* None of this changes while the pass runs. */
-  Pass p;
-  p.hostMode = vmcpOn();
-  p.maxScan = Cfg.maxScanFrequency;
-  p.refresh = panelRefreshEntry();
-  if (p.refresh == nullptr) p.refresh = refreshNothing;
-  p.primary = hostPrimary();
-  const uint32_t* plan = p.hostMode ? PlanFromHost : PlanFromSimulator;
-  return Frame.resendAll ? valuePassOf<true>(plan, p) : valuePassOf<false>(plan, p);
+  ValuePass v;
+  v.p.hostMode = vmcpOn();
+  v.p.maxScan = Cfg.maxScanFrequency;
+  v.p.refresh = panelRefreshEntry();
+  if (v.p.refresh == nullptr) v.p.refresh = refreshNothing;
+  v.p.primary = hostPrimary();
+  v.plan = v.p.hostMode ? PlanFromHost : PlanFromSimulator;
+  v.behind = Behind.rowsOwed != 0 || Behind.cursor != 0;
+  return v;
+}
+
+/* The plan's steps from the first record at or after table row `row`. */
+const uint32_t* stepAtRow(const uint32_t* plan, uint32_t row) {
+  const uint32_t* step = plan;
+  const uint32_t* const end = plan + PlanLength;
+  while (step != end && static_cast<uint32_t>(rowOf(headOf(*step))) < row) ++step;
+  return step;
+}
+
+/* The value pass over the plan's records from table row `first` to row
+** `last` (exclusive). */
+int valuePass(const ValuePass& v, uint32_t first, uint32_t last) {
+  if (first >= last) return 0;
+  if (!v.behind) {
+    /* Nothing owed: the sends begin at the first record, one range. */
+    return Frame.resendAll ? valuePassOf<true>(v.plan, v.p) : valuePassOf<false>(v.plan, v.p);
+  }
+  const uint32_t* from = stepAtRow(v.plan, first);
+  const uint32_t* to = stepAtRow(v.plan, last);
+  return Frame.resendAll ? owedPassOf<true>(from, to, v.p) : owedPassOf<false>(from, to, v.p);
 }
 
 /* ---- step 6: KOVREL_READ_nn slots ---------------------------------------- */
 char valueTypeChar(uint8_t type) { return type == 1 ? 'F' : type == 2 ? 'D' : ' '; }
 
-int hostReadPass() {
+/* The slots [first, end).  A slot the card has no time for keeps its last
+** payload sent, so it differs in the next cycle too. */
+int hostReadPass(int first, int end) {
   int queued = 0;
-  for (int n = 0; n < kHostReadSlots; n++) {
+  if (!Assign.hostReadsInUse || Host.readStateData == nullptr) return 0;
+  for (int n = first; n < end; n++) {
     HostReadSlot& slot = Assign.hostReadSlots[n];
     if (slot.target == 0) continue;
     double orig;
@@ -336,7 +523,11 @@ int hostReadPass() {
     uint8_t d[4] = {static_cast<uint8_t>(payload), static_cast<uint8_t>(payload >> 8),
                     static_cast<uint8_t>(payload >> 16), static_cast<uint8_t>(payload >> 24)};
     int ph = static_cast<int>((slot.target - 1) & 0xFF);
-    queuePh(static_cast<uint8_t>(ph), d);
+    const uint32_t position = static_cast<uint32_t>(kValueDefCount + n);
+    if (!queuePh(static_cast<uint8_t>(ph), d, originOf(position, 0), Cfg.log != 0)) {
+      refusedAt(position);
+      continue;
+    }
     if (Cfg.log) {
       logStamped("PH%03d = %03u %03u, %05d [Hex %02X %02X, %02X %02X], orig %.2f, "
                  "KOVREL_READ_%d offset %04X %c%d\r\n",
@@ -351,18 +542,54 @@ int hostReadPass() {
   return queued;
 }
 
-/* ---- step 7: the first-set milestone --------------------------------------- */
-void firstSetMilestone() {
+/* ---- steps 5 and 6 in the order the card gets them ------------------------
+** From the cursor on, round the sequence: with nothing owed, the whole
+** value pass and then every slot. */
+int sendPass() {
+  ValuePass v = valuePassSetUp();
+  const uint32_t rows = static_cast<uint32_t>(kValueDefCount);
+  const uint32_t cursor = Behind.cursor < kSequenceLength ? Behind.cursor : 0;
+  if (cursor <= rows) {
+    int queued = valuePass(v, cursor, rows);
+    queued += hostReadPass(0, kHostReadSlots);
+    return queued + valuePass(v, 0, cursor);
+  }
+  const int slot = static_cast<int>(cursor - rows);
+  int queued = hostReadPass(slot, kHostReadSlots);
+  queued += valuePass(v, 0, rows);
+  return queued + hostReadPass(0, slot);
+}
+
+/* ---- step 7: the first-set milestone ---------------------------------------
+** Counted from the cycle in which the last record of the full resend went
+** out: a cycle that began with records of it still owed does not count. */
+void firstSetMilestone(bool fullResendOwed) {
   if (Frame.firstSetCounter == 0) return;
+  if (fullResendOwed) {
+    Frame.firstSetCounter = 1;
+    return;
+  }
   if (++Frame.firstSetCounter <= kFirstSetCycles) return;
-  queueQp(kQpFirstSetSent);
   Frame.firstSetCounter = 0;
-  flushOutput();
-  makeRoom(kOutputSize);   /* waits until the buffer has drained */
-  if (Cfg.log) logQp(kQpFirstSetSent, "First set of values sent");
+  sendMilestone(kQpFirstSetSent);
 }
 
 }  // namespace
+
+bool sendMilestone(int32_t qp) {
+  /* It is the last record queued, so a flush that took anything back took
+  ** it back too. */
+  bool sent = queueQp(qp) && flushOutput();
+  makeRoom(kOutputSize);   /* waits until the buffer has drained */
+  if (!sent) {
+    Behind.milestonesOwed = static_cast<uint8_t>(Behind.milestonesOwed | milestoneBit(qp));
+    return false;
+  }
+  Behind.milestonesOwed = static_cast<uint8_t>(Behind.milestonesOwed & ~milestoneBit(qp));
+  const MilestoneLine* line = milestoneLine(qp);
+  if (line != nullptr && (line->always || Cfg.log)) logQp(qp, line->text);
+  return true;
+}
 
 void refreshVariable(int index) {
   if (index < 0 || index > kValueDefCount) return;
@@ -372,16 +599,16 @@ void refreshVariable(int index) {
 }
 
 void RunCycle() {
+  const bool fullResendOwed = Behind.firstSetOwed != 0;
   flushOutput();
+  sendOwed();
   int32_t modeCode = switchVmcpMode();
   scanButtonsStep(modeCode);
   pollAxes();
-  int queued = valuePass();
-  /* The reads need the host's read function: without it there is nothing
-  ** to send, not a slot of zeros. */
-  if (Assign.hostReadsInUse && Host.readStateData != nullptr) queued += hostReadPass();
-  firstSetMilestone();
+  int queued = sendPass();
+  firstSetMilestone(fullResendOwed);
   if (queued != 0) flushOutput();
+  takeBackPutOff();
   if (Frame.resendAll) {
     Frame.firstSetCounter = 1;
     Frame.resendAll = 0;
@@ -396,11 +623,17 @@ void buildCyclePlan() {
     if (r.kind != kKindContinuation && (r.groups & Cfg.activeGroups)) planHead(i);
   }
   PlanBuilt = true;
+  /* A new plan begins with a full resend: whatever records were owed go
+  ** out with it, or are no longer active. */
+  std::memset(Behind.rows, 0, sizeof Behind.rows);
+  Behind.rowsOwed = 0;
+  Behind.firstSetOwed = 0;
+  Behind.cursor = 0;
 }
 
-/* Besides its plan, the driver keeps nothing between cycles: the rest of
-** its state lives in the records, the slots and the frame's flags, which
-** their owners reset. */
+/* Besides its plan and what the card still owes, the driver keeps nothing
+** between cycles: the rest of its state lives in the records, the slots
+** and the frame's flags, which their owners reset. */
 void cycleResetState() {
   PlanLength = 0;
   PlanBuilt = false;
@@ -408,6 +641,7 @@ void cycleResetState() {
   std::memset(PlanFromHost, 0, sizeof PlanFromHost);
   std::memset(HeadPlans, 0, sizeof HeadPlans);
   std::memset(ContinuationRead, 0, sizeof ContinuationRead);
+  Behind = Backlog{};
 }
 
 }  // namespace tvx

@@ -8,6 +8,12 @@ namespace tvx {
 
 void RunCycle();
 
+/* Send QP milestone qp at once and write its log line.  One the card has
+** no time for in this call goes at the start of the next cycle; false
+** then. */
+bool sendMilestone(int32_t qp);
+
+
 /* Refresh record i through the panel function table (and its substitute
 ** host word). */
 void refreshVariable(int index);

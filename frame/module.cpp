@@ -51,20 +51,10 @@ void buildPaths(const char* moduleFileName) {
   memcpy(Frame.configPath + length, ".cfg", sizeof(".cfg"));
 }
 
-/* Send one QP milestone and wait until the card took it. */
-static void sendMilestone(int32_t qp) {
-  queueQp(qp);
-  flushOutput();
-  makeRoom(kOutputSize);
-}
-
 void install() {
   if (epicLoaded()) closeEpic();
-  int opened = openEpic(Cfg.epic, Frame.configPath);
-  if (opened) sendMilestone(kQpInstallDone);
-  if (!logIsOpen()) return;
-  if (opened) {
-    logQp(kQpInstallDone, "Install Done");
+  if (openEpic(Cfg.epic, Frame.configPath)) {
+    sendMilestone(kQpInstallDone);
   } else {
     logWrite("Cannot operate: no EPIC found!\r\n");
   }
@@ -105,18 +95,22 @@ void initialise() {
 
   logSeparator();
   sendMilestone(kQpInitDone);
-  if (Cfg.log) logQp(kQpInitDone, "Initialisation Done");
   Frame.initialising = 0;
   Frame.firstStart = 0;
 }
 
+/* Start and every cycle give the card a budget of time (epic.h): a slow
+** card must not hold the host.  Stop gives none: its milestone must reach
+** the card before the devices close, and nothing comes after it. */
 void startModule(void* block) {
   bindHostFunctions();
   setHostBlock(block);
+  openCardBudget();
   initialise();
+  closeCardBudget();
 }
 
-void chainModule() {
+static void chainOnce() {
   char title[256];
   copyAircraftTitle(title);
   /* A change of letter case only is the same aircraft. */
@@ -126,11 +120,16 @@ void chainModule() {
   RunCycle();
 }
 
+void chainModule() {
+  openCardBudget();
+  chainOnce();
+  closeCardBudget();
+}
+
 void stopModule() {
   sendMilestone(kQpKillDone);
   Frame.firstSetCounter = 0;
   Frame.resendAll = 1;
-  if (Cfg.log) logQp(kQpKillDone, "Kill Done");
   logClose();
   closeEpic();
 }

@@ -104,7 +104,7 @@ uint32_t ReadHostSlot(int n, double* orig) {
   return littleEndian32(d);
 }
 
-void SendPanelId(int32_t code) {
+bool SendPanelId(int32_t code) {
   int32_t p = code < 0 ? Cfg.panelId : code;
   uint8_t d[4];
   if (code < 0) {
@@ -116,12 +116,14 @@ void SendPanelId(int32_t code) {
     d[0] = static_cast<uint8_t>(code & 0xFF);
     d[1] = d[2] = d[3] = 0;
   }
-  queuePh(0, d);
-  flushOutput();
+  /* It is the last record queued, so a flush that took anything back took
+  ** it back too. */
+  if (!queuePh(0, d) || !flushOutput()) return false;
   if (Cfg.log) {
     logAtStamp("PH%03d = %03u %03u, %05d : Panel Id\r\n", 0, static_cast<unsigned>(p % 100),
                static_cast<unsigned>(p / 100), static_cast<int>(p));
   }
+  return true;
 }
 
 }  // namespace tvx

@@ -10,7 +10,9 @@ namespace tvx {
 ** lowest); *orig receives the value read. */
 uint32_t ReadHostSlot(int slot, double* orig);
 
-/* PH 0: negative code = the configured PanelId, else the code itself. */
-void SendPanelId(int32_t code);
+/* PH 0, sent at once: negative code = the configured PanelId, else the
+** code itself.  false when the card had no time for it in this call (it
+** is then neither sent nor logged). */
+bool SendPanelId(int32_t code);
 
 }  // namespace tvx

@@ -111,7 +111,7 @@ const char* sourceLabel(const ValueDef& r) {
 /* The QP number for the state of r, or -1 when nothing is to be sent: the
 ** state did not really change (flags and three-state values that move
 ** within one state) or the format has no QP encoding. */
-int32_t qpNumber(const ValueDef& r) {
+int32_t qpNumber(const ValueDef& r, bool resend) {
   uint32_t ep = static_cast<uint32_t>(r.epicNumber);
   double v = valueOf(r);
   double last = lastValueOf(r);
@@ -143,18 +143,23 @@ int32_t qpNumber(const ValueDef& r) {
     default:
       return -1;
   }
-  if (repeat && !Frame.resendAll) return -1;
+  if (repeat && !resend) return -1;
   return static_cast<int32_t>(q & 0xFF);
 }
 
+/* Whether the log names a message of r as it is queued: host values in
+** their own form with LogVMCP too. */
+bool namedInLog(const ValueDef& r) {
+  return vmcpLogged(r) ? (Cfg.log || Cfg.logVmcp) : Cfg.log != 0;
+}
+
 void logQpSent(const ValueDef& r, int32_t q) {
+  if (!namedInLog(r)) return;
   if (vmcpLogged(r)) {
-    if (Cfg.log || Cfg.logVmcp) {
-      logStamped("QP%03d sent, vmcp val=%d [0x%04X] %s\r\n", q,
-                 static_cast<int>(r.hostValue), r.hostValue & 0xFFFFu,
-                 vmcpNameText(r.vmcpName));
-    }
-  } else if (Cfg.log) {
+    logStamped("QP%03d sent, vmcp val=%d [0x%04X] %s\r\n", q,
+               static_cast<int>(r.hostValue), r.hostValue & 0xFFFFu,
+               vmcpNameText(r.vmcpName));
+  } else {
     logStamped("QP%03d sent, %s val=%g [0x%08lX%08lX] %s\r\n", q, sourceLabel(r),
                valueOf(r), static_cast<unsigned long>(valueHigh32(r.var.value)),
                static_cast<unsigned long>(valueLow32(r.var.value)),
@@ -163,15 +168,15 @@ void logQpSent(const ValueDef& r, int32_t q) {
 }
 
 /* 1 = go on to finish the call, 0 = return 0 at once. */
-int encodeQp(const ValueDef& r) {
+int encodeQp(const ValueDef& r, bool resend, RecordOrigin origin) {
   uint8_t* rec = reserveQp();
   if (rec == nullptr) return 0;
-  int32_t q = qpNumber(r);
+  int32_t q = qpNumber(r, resend);
   if (q < 0) return 0;
   rec[1] = static_cast<uint8_t>(q);
   if (!sendable(r)) return 1;
   logQpSent(r, q);
-  commitQp();
+  commitQp(origin, namedInLog(r));
   return 1;
 }
 
@@ -492,9 +497,9 @@ void encodeCommon(int index, uint8_t d[4]) {
 
 /* 1 = send, 0 = unchanged.  A full pass skips the test but still takes the
 ** bytes as the reference for the next one. */
-int changeCheck(ValueDef& r, const uint8_t d[4]) {
+int changeCheck(ValueDef& r, const uint8_t d[4], bool resend) {
   uint32_t bytes = littleEndian32(d);
-  if (!Frame.resendAll) {
+  if (!resend) {
     if (bytes == r.lastSentBytes) return 0;
     /* Pressure altitude that is not asked for by its own key only moves in
     ** steps of a hundred. */
@@ -513,15 +518,13 @@ void logPhSent(int index, const uint8_t d[4]) {
   int ph = r.epicNumber & 0xFF;
   unsigned b0 = d[0], b1 = d[1], b2 = d[2], b3 = d[3];
   int w = static_cast<int>(b2 + b3 * 256);
+  if (!namedInLog(r)) return;
   if (vmcpLogged(r)) {
-    if (Cfg.log || Cfg.logVmcp) {
-      logStamped("PH%03d = %03u %03u, %05d [Hex %02X %02X, %02X %02X], vmcp val=%d [0x%04x] %s\r\n",
-                 ph, b0, b1, w, b0, b1, b2, b3, static_cast<int>(r.hostValue),
-                 r.hostValue & 0xFFFFu, vmcpNameText(r.vmcpName));
-    }
+    logStamped("PH%03d = %03u %03u, %05d [Hex %02X %02X, %02X %02X], vmcp val=%d [0x%04x] %s\r\n",
+               ph, b0, b1, w, b0, b1, b2, b3, static_cast<int>(r.hostValue),
+               r.hostValue & 0xFFFFu, vmcpNameText(r.vmcpName));
     return;
   }
-  if (!Cfg.log) return;
   const char* label = sourceLabel(r);
   logStamped("PH%03d = %03u %03u, %05d [Hex %02X %02X, %02X %02X], %s val=%g [0x%08lX%08lX] %s\r\n",
              ph, b0, b1, w, b0, b1, b2, b3, label, valueOf(r),
@@ -535,7 +538,7 @@ void logPhSent(int index, const uint8_t d[4]) {
   }
 }
 
-int encodePh(int index) {
+int encodePh(int index, bool resend, RecordOrigin origin) {
   ValueDef& r = ValueDefTable[index];
   uint8_t* rec = reservePh(static_cast<uint8_t>(r.epicNumber));
   if (rec == nullptr) return 0;
@@ -546,11 +549,11 @@ int encodePh(int index) {
   if (own < 0) {
     if (!isCommonFormat(r.format)) return 0;
     encodeCommon(index, d);
-    if (!changeCheck(r, d)) return 0;
+    if (!changeCheck(r, d, resend)) return 0;
   }
   if (!sendable(r)) return 1;
   logPhSent(index, d);
-  commitPh();
+  commitPh(origin, namedInLog(r));
   return 1;
 }
 
@@ -584,9 +587,10 @@ void finish(ValueDef& r) {
 
 }  // namespace
 
-int sendValue(int index, int32_t kind) {
+int sendValue(int index, int32_t kind, bool again, RecordOrigin origin) {
   if (index < 0 || index >= kValueDefCount) return 0;
   ValueDef& head = ValueDefTable[index];
+  const bool resend = Frame.resendAll || again;
   makeRoom(kind == kKindQp ? kQpSize : kPhSize);
   for (int j = index; j == index || isContinuation(j); j++) storeShared(ValueDefTable[j]);
   if (head.epicNumber < 0) {
@@ -595,10 +599,10 @@ int sendValue(int index, int32_t kind) {
   }
   switch (kind) {
     case kKindQp:
-      if (!encodeQp(head)) return 0;
+      if (!encodeQp(head, resend, origin)) return 0;
       break;
     case kKindPh:
-      if (!encodePh(index)) return 0;
+      if (!encodePh(index, resend, origin)) return 0;
       break;
     case kKindLog: case kKindLogVmcp: case kKindLogSmall:
       logOnly(head, kind);

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "epic/epic.h"
 #include "output/slots.h"
 
 namespace tvx {
@@ -19,8 +20,12 @@ struct SharedState {
 extern SharedState Shared;
 
 /* Encode, queue and log one definition (head record index, its kind).
-** 1 = handled, 0 = nothing sent. */
-int sendValue(int index, int32_t kind);
+** again: send it as a full resend would, whatever was sent before (the
+** card had no time for it earlier).  origin: what its record stands for in
+** the output buffer, should the card have no time for it now.
+** 1 = handled, 0 = nothing sent (nor queued: also when the card's time in
+** this call is spent, cardRefusals). */
+int sendValue(int index, int32_t kind, bool again = false, RecordOrigin origin = kNoOrigin);
 
 /* A number as a display shows it: two decimal digit pairs in bytes 0 and 1
 ** (the high pair held at 99) ... */

@@ -1,8 +1,9 @@
 # Robustness tests (tests/faults/, see README.md there): the module with
 # failing files, library and clock; what lies at and beside the file names
 # the module uses; key deletion killed at random moments; a long soak;
-# every fixed buffer at its limit.  faults_test defines the C
-# library's file calls itself (libc_faults.cpp) to make them fail on demand.
+# every fixed buffer at its limit; a card whose sends take their time.
+# faults_test defines the C library's file calls itself (libc_faults.cpp)
+# to make them fail on demand.
 tvx_test(faults_test
   faults/faults_test.cpp faults/faultkit.cpp faults/libc_faults.cpp)
 if(TARGET faults_test)
@@ -10,6 +11,7 @@ if(TARGET faults_test)
 endif()
 tvx_test(files_test faults/files_test.cpp faults/faultkit.cpp)
 tvx_test(soak_test faults/soak_test.cpp faults/faultkit.cpp)
+tvx_test(slowcard_test faults/slowcard_test.cpp faults/faultkit.cpp)
 tvx_test(boundaries_test faults/boundaries_test.cpp faults/faultkit.cpp)
 
 # The kill test forks hundreds of children; under the sanitizers each fork

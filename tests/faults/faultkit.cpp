@@ -186,6 +186,15 @@ bool sameMessage(const Message& logged, const Message& received) {
   return std::equal(logged.bytes, logged.bytes + 4, received.bytes);
 }
 
+bool takenBackByLine(const std::string& line, size_t* count) {
+  std::string t = afterStamp(line);
+  if (t.rfind("EPIC card slow: ", 0) != 0) return false;
+  size_t at = t.find("(the last ");
+  if (at == std::string::npos) return false;
+  *count = std::stoul(t.substr(at + 10));
+  return true;
+}
+
 std::string compareMessages(const std::vector<std::string>& lines,
                             const std::vector<tvxtest::CardCall>& calls) {
   std::vector<Message> logged, reported, received;
@@ -194,6 +203,12 @@ std::string compareMessages(const std::vector<std::string>& lines,
     Message m;
     int handle = 0;
     if (messageOfLine(line, &m)) logged.push_back(m);
+    /* The last messages named before it did not go out after all. */
+    size_t takenBack = 0;
+    if (takenBackByLine(line, &takenBack)) {
+      if (takenBack > logged.size()) return "more taken back than named: " + line;
+      logged.resize(logged.size() - takenBack);
+    }
     if (callOfLine(line, &m, &handle)) {
       reported.push_back(m);
       reportedHandles.push_back(handle);

@@ -64,11 +64,16 @@ bool callOfLine(const std::string& line, Message* out, int* handle);
 /* A card call as a message; false for calls that send nothing. */
 bool messageOfCall(const tvxtest::CardCall& call, Message* out);
 
+/* A line saying the card had no time for some messages: how many of the
+** last ones named above it were taken back unsent. */
+bool takenBackByLine(const std::string& line, size_t* count);
+
 /* Whether a message named in the log is the one the card received. */
 bool sameMessage(const Message& logged, const Message& received);
 
-/* The messages the log names, in order, against the card's send calls:
-** empty when they agree, else a description of the first difference. */
+/* The messages the log names, in order, less those its put-off lines take
+** back, against the card's send calls: empty when they agree, else a
+** description of the first difference. */
 std::string compareMessages(const std::vector<std::string>& lines,
                             const std::vector<tvxtest::CardCall>& calls);
 

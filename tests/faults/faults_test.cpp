@@ -510,61 +510,70 @@ TEST(LibraryFaults, ModuleRunsWithoutACard) {
   }
 }
 
-/* A card whose send calls block: each flush that takes more than 500 ms is
-** reported, nothing is lost or sent twice, and the flight goes on. */
-TEST(LibraryFaults, BlockingSendsTimeOutButEveryMessageGoesOutOnce) {
+/* A card whose send calls block: each call of the host sends until the
+** card's time is spent (one message, each taking longer than that), says
+** what it put off, and every message the log still names as sent reaches
+** the card once and in order; the flight goes on. */
+TEST(LibraryFaults, BlockingSendsArePutOffButEveryMessageGoesOutOnce) {
   TestHost h;
   h.writeConfig("[All]\r\nLog=1\r\nSets=ALL\r\n");
   h.sendDelayMs = 600;
   h.start();
   for (int step = 0; step < 4; step++) {
     tvxfault::setAllVariables(h, step);
+    const size_t before = h.cardCalls.size();
     h.cycle();
+    EXPECT_EQ(h.cardCalls.size() - before, 1u) << "cycle " << step;
   }
   h.stop();
   std::vector<std::string> lines = tvxfault::maskedLines(h);
-  EXPECT_GT(tvxfault::countLines(lines, "T EPIC output timed out after 500 ms: 0 bytes discarded"), 0);
-  EXPECT_EQ(tvxfault::countLines(lines, "T EPIC output timed out"),
-            tvxfault::countLines(lines, "T EPIC output timed out after 500 ms: 0 bytes discarded"));
+  EXPECT_EQ(tvxfault::countLines(lines, "T EPIC card slow: sends stopped after 50 ms, "), 5);
+  EXPECT_EQ(tvxfault::countLines(lines, "T EPIC output timed out"), 0);
   EXPECT_EQ(tvxfault::compareMessages(h.logLines(), h.cardCalls), "");
   EXPECT_EQ(tvxfault::countLines(lines, "T QP101 = Kill Done"), 1);
 }
 
 /* ---- the clock ------------------------------------------------------------------------- */
 
-/* A flush that blocks while the tick count wraps around 2^32: the time-out
-** is taken after more than 500 ms, never at or before, and its line carries
-** the time since the log was created. */
-TEST(ClockWrap, TimeOutAcrossTheWrap) {
+/* Sends that block while the tick count wraps around 2^32: the card's time
+** is spent once its sends took the budget, never before, and the line that
+** says so carries the time since the log was created. */
+TEST(ClockWrap, BudgetAcrossTheWrap) {
   struct Case {
     uint32_t flushStart;
-    uint32_t flushMs;
-    bool timedOut;
+    uint32_t sendMs;
+    bool secondSent;
   };
+  constexpr uint32_t kBudget = tvx::kCardBudgetMs;
   const Case cases[] = {
-      {0xFFFFFF00u, 500, false}, {0xFFFFFF00u, 501, true},  {0xFFFFFFFFu, 500, false},
-      {0xFFFFFFFFu, 501, true},  {0xFFFFFE0Cu, 500, false}, {0xFFFFFE0Bu, 501, true},
-      {0xFFFFFFFFu, 70000, true},
+      {0xFFFFFFF0u, kBudget - 1, true}, {0xFFFFFFF0u, kBudget, false},
+      {0xFFFFFFFFu, kBudget - 1, true}, {0xFFFFFFFFu, kBudget, false},
+      {0u - kBudget + 1, kBudget - 1, true}, {0u - kBudget, kBudget, false},
+      {0xFFFFFFFFu, 70000, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.flushStart) + " + " + std::to_string(c.flushMs));
+    SCOPED_TRACE(std::to_string(c.flushStart) + " + " + std::to_string(c.sendMs));
     TestHost h;
     h.writeConfig("[All]\r\nLog=1\r\n");
     const uint32_t created = 0xFFFF0000u;
     h.clock = created;
     h.start();
     h.clock = c.flushStart;
-    h.sendDelayMs = c.flushMs;
+    h.sendDelayMs = c.sendMs;
+    h.cardCalls.clear();
+    tvx::openCardBudget();
     tvx::queueQp(5);
-    tvx::makeRoom(32);
-    EXPECT_EQ(h.clock, c.flushStart + c.flushMs);
-    EXPECT_EQ(h.qpsSent().back(), 5);
+    tvx::queueQp(6);
+    EXPECT_EQ(tvx::flushOutput(), c.secondSent);
+    tvx::closeCardBudget();
+    const std::vector<int32_t> sent = c.secondSent ? std::vector<int32_t>{5, 6} : std::vector<int32_t>{5};
+    EXPECT_EQ(h.qpsSent(), sent);
     std::vector<std::string> lines = h.logLines();
-    const bool reported = tvxfault::afterStamp(lines.back()).rfind("EPIC output timed out", 0) == 0;
-    EXPECT_EQ(reported, c.timedOut) << lines.back();
+    const bool reported = tvxfault::afterStamp(lines.back()).rfind("EPIC card slow", 0) == 0;
+    EXPECT_EQ(reported, !c.secondSent) << lines.back();
     uint64_t stamp = 0;
     if (reported && tvxfault::stampOf(lines.back(), &stamp)) {
-      EXPECT_EQ(stamp, static_cast<uint32_t>(c.flushStart + c.flushMs - created));
+      EXPECT_EQ(stamp, static_cast<uint32_t>(c.flushStart + c.sendMs - created));
     }
   }
 }

@@ -64,7 +64,7 @@ const char* const kPlainForms[] = {
 };
 const char* const kStampedForms[] = {
     "PH", "QP", "SendPH(", "SendQP(", "Epic", "Log only: ", "Resend button used: Re-sending all!",
-    "EPIC output timed out", "JOY ", "Joy ", "SetJoy ", "AxisAction '", "ButtonAction '",
+    "EPIC card slow: ", "JOY ", "Joy ", "SetJoy ", "AxisAction '", "ButtonAction '",
     "Button change detected: ", "                                     ",   /* continuation */
 };
 
