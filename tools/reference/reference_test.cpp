@@ -69,8 +69,9 @@ std::string unescapeHtml(std::string s) {
 
 /* ---- the page in Chromium ------------------------------------------------- */
 
-/* Works the page as a user would and writes each finding as "label: text"
-** lines into <pre id="test-result">.  Controls are changed the way the
+/* Works the page as a user would and leaves each finding as a "label: text"
+** line in window.testFindings (kReportFindings puts them into the DOM).
+** Controls are changed the way the
 ** browser changes them, followed by the event a user's edit fires. */
 const char* const kDriver = R"JS(
 <script>
@@ -150,10 +151,7 @@ const char* const kDriver = R"JS(
   Array.prototype.slice.call(document.querySelectorAll('#pick-warnings li'))
     .forEach(function (li) { out.push('warning: ' + li.textContent); });
 
-  var pre = document.createElement('pre');
-  pre.id = 'test-result';
-  pre.textContent = out.join('\n');
-  document.body.appendChild(pre);
+  window.testFindings = out;
 })();
 </script>
 )JS";
@@ -173,15 +171,33 @@ std::map<std::string, std::vector<std::string>> findings(const std::string& dom)
   return f;
 }
 
-/* The committed page with a driver script added at its end, as Chromium
-** leaves it; the driver's findings by label. */
-std::map<std::string, std::vector<std::string>> drivePage(const fs::path& work, const std::string& driver) {
+/* Hands a driver's findings (window.testFindings, "label: text" lines) to
+** the top document, which Chromium dumps: the page may run in a frame. */
+const char* const kReportFindings = R"JS(
+<script>
+(function () {
+  var top = window.frameElement ? window.parent.document : document;
+  var pre = top.createElement('pre');
+  pre.id = 'test-result';
+  pre.textContent = (window.testFindings || []).join('\n');
+  top.body.appendChild(pre);
+})();
+</script>
+)JS";
+
+/* The committed page with a driver script added at its end. */
+std::string pageWithDriver(const std::string& driver) {
   std::string page = readAll(fs::path(kDocs) / "reference.html");
   size_t end = page.rfind("</body>");
   EXPECT_NE(end, std::string::npos);
-  if (end == std::string::npos) return {};
-  page.insert(end, driver);
-  writeAll(work / "page.html", page);
+  if (end != std::string::npos) page.insert(end, driver + kReportFindings);
+  return page;
+}
+
+/* The page with a driver, as Chromium leaves it; the driver's findings by
+** label. */
+std::map<std::string, std::vector<std::string>> drivePage(const fs::path& work, const std::string& driver) {
+  writeAll(work / "page.html", pageWithDriver(driver));
   std::string dom;
   EXPECT_EQ(tvxtest::chromiumDumpDom(work / "page.html", work, &dom), 0);
   return findings(dom);
@@ -369,13 +385,7 @@ const char* const kLayoutDriver = R"JS(
   out.push('folded table: ' + box(table));
   out.push('folded bar: ' + box($('builder-toggle')));
 
-  /* The page runs in a frame of the window's size: the findings go to the
-  ** top document, which Chromium hands back. */
-  var top = window.frameElement ? window.parent.document : document;
-  var pre = top.createElement('pre');
-  pre.id = 'test-result';
-  pre.textContent = out.join('\n');
-  top.body.appendChild(pre);
+  window.testFindings = out;
 })();
 </script>
 )JS";
@@ -385,13 +395,8 @@ const char* const kLayoutDriver = R"JS(
 ** viewport's size; a frame's width is what the page's media queries see. */
 std::map<std::string, std::vector<std::string>> drivePageSized(const fs::path& work, const std::string& driver,
                                                                int width, int height) {
-  std::string page = readAll(fs::path(kDocs) / "reference.html");
-  size_t end = page.rfind("</body>");
-  EXPECT_NE(end, std::string::npos);
-  if (end == std::string::npos) return {};
-  page.insert(end, driver);
   std::string quoted;
-  for (char c : page) {
+  for (char c : pageWithDriver(driver)) {
     if (c == '&') quoted += "&amp;";
     else if (c == '"') quoted += "&quot;";
     else quoted += c;
@@ -548,10 +553,7 @@ const char* const kBuilderHelpers = R"JS(
       .forEach(function (li) { out.push('note ' + name + ': ' + li.textContent); });
   }
 CASES
-  var pre = document.createElement('pre');
-  pre.id = 'test-result';
-  pre.textContent = out.join('\n');
-  document.body.appendChild(pre);
+  window.testFindings = out;
 })();
 </script>
 )JS";
