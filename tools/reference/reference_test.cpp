@@ -617,9 +617,10 @@ const BuilderCase kBuilderCases[] = {
      "mode('ENGINE1_RPM', 'off'); pick('ENGINE1_N2_RPM');",
      {"[All]", "Sets=TR1 NAV 2PROP", "ENGINE1_N1_RPM=1", "ENGINE1_RPM=0"},
      {"ENGINE1_N2_RPM: not written: PH 101 already shows ENGINE1_CHT (Sets word 2PROP)"}},
-    {"sets-all", "Trainer 172", "section('Trainer]'); word('NAV'); word('ALL'); pick('ENGINE1_N1_RPM');",
-     {"[All]", "Sets=ALL"},
-     {"A section name cannot hold", "ENGINE1_N1_RPM: not written: PH 100 already shows"}},
+    {"sets-all", "Trainer 172",
+     "section('Trainer]'); word('NAV'); word('ALL'); pick('ENGINE1_N1_RPM'); read('100', 'int', '2', false, '1');",
+     {"[All]", "Sets=ALL", "ENGINE1_N1_RPM=1"},
+     {"A section name cannot hold", "Host read 1: not written: PH 100 already shows ENGINE1_N1_RPM (Sets word ALL)"}},
     {"own-keys-on-one-number", "Trainer 172", "word('CP'); pick('ENGINE1_N1_RPM'); pick('ENGINE1_RPM');",
      {"[All]", "Sets=CP", "ENGINE1_N1_RPM=1"},
      {"ENGINE1_RPM: not written: PH 100 already shows ENGINE1_N1_RPM: keep one of the two"}},
@@ -648,6 +649,46 @@ TEST(ReferencePage, BuilderWritesOnlyLinesTheCheckPasses) {
     }
     CheckRun check = runCheck(work, lines, c.title);
     EXPECT_EQ(check.status, 0) << check.report;
+  }
+}
+
+/* Every value with a number picked at once, under Sets words that put
+** other values on shared numbers: what the builder writes the check finds
+** clean, and each value it leaves out would, added, be a second source on
+** a number. */
+TEST(ReferencePage, BuilderLeavesOutExactlyTheSecondSources) {
+  if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "no browser at " << kChromium;
+  std::string driver = kBuilderHelpers;
+  driver.replace(driver.find("CASES\n"), 6, R"JS(
+  [['ALL'], ['NAV', '2PROP'], []].forEach(function (words) {
+    run('every/' + (words.join('+') || 'TR1'), function () {
+      words.forEach(word);
+      Array.prototype.slice.call(document.querySelectorAll('tr.value[data-key="yes"]'))
+        .filter(function (r) { return r.dataset.number; })
+        .forEach(function (r) { pick(r.dataset.name); });
+    });
+  });
+)JS");
+  fs::path work = freshDir("every");
+  auto f = drivePage(work, driver);
+  for (const char* sets : {"ALL", "NAV+2PROP", "TR1"}) {
+    SCOPED_TRACE(sets);
+    const std::vector<std::string>& lines = f[std::string("ini every/") + sets];
+    EXPECT_GT(lines.size(), 200u);
+    CheckRun check = runCheck(work, lines, "T");
+    EXPECT_EQ(check.status, 0) << check.report;
+    int refused = 0;
+    for (const std::string& note : f[std::string("note every/") + sets]) {
+      size_t at = note.find(": not written: ");
+      if (at == std::string::npos) continue;
+      refused++;
+      std::vector<std::string> forced = lines;
+      forced.push_back(note.substr(0, at) + "=1");
+      check = runCheck(work, forced, "T");
+      EXPECT_EQ(check.status, 1) << check.report;
+      EXPECT_NE(check.report.find("\nConflicts\n  warning "), std::string::npos) << check.report;
+    }
+    RecordProperty(std::string("refused ") + sets, refused);
   }
 }
 
