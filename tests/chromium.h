@@ -20,15 +20,19 @@ namespace tvxtest {
 inline constexpr const char* kChromium = "/usr/bin/chromium";
 
 /* Exit status of Chromium (-1 when it did not exit); *dom receives the
-** page's DOM after its scripts ran.  work holds the browser's profile. */
+** page's DOM after its scripts ran.  work holds the browser's profile.
+** windowSize, as "width,height", sets the viewport for tests of a layout;
+** empty leaves Chromium's own. */
 inline int chromiumDumpDom(const std::filesystem::path& page, const std::filesystem::path& work,
-                           std::string* dom) {
+                           std::string* dom, const std::string& windowSize = "") {
   std::filesystem::path profile = work / "chromium-profile";
   std::filesystem::path out = work / "dom.html";
   std::string command = std::string("timeout 120 ") + kChromium +
                         " --headless --no-sandbox --disable-gpu --disable-quic --no-first-run"
                         " --disable-background-networking --disable-component-update"
-                        " --disable-sync --user-data-dir='" + profile.string() +
+                        " --disable-sync" +
+                        (windowSize.empty() ? "" : " --window-size=" + windowSize) +
+                        " --user-data-dir='" + profile.string() +
                         "' --dump-dom 'file://" + page.string() + "' >'" + out.string() +
                         "' 2>/dev/null";
   int raw = std::system(command.c_str());
