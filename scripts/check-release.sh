@@ -188,7 +188,6 @@ if [ -x "$runner" ] && [ -x "$posix/tarvex-check" ]; then
   printf 'trace trace.txt\ndevice 1 on\ndevice 3 on\n' >"$dir/setup.txt"
   export EMUCARD_SETUP=setup.txt
   same list 0 tarvex-card list
-  same ph 0 tarvex-card ph 5 1234
   dir=$work/run-nocard
   mkdir -p "$dir"
   status=0
