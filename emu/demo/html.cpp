@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "tools/html.h"
+
 namespace tvxdemo {
 namespace {
 
@@ -366,20 +368,6 @@ std::string lampJson(const Lamp& l) {
          ",\"changes\":" + changes + "}";
 }
 
-std::string htmlText(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 /* The displays and lamps as plain tables, for a browser that runs no
 ** script: the report must never be a blank page. */
 std::string noScriptTables(const Panel& panel) {
@@ -388,14 +376,14 @@ std::string noScriptTables(const Panel& panel) {
                     "card's last state:</p>\n<table>\n<tr><th>PH</th><th>Variable</th><th>Shows</th><th>Units</th></tr>\n";
   for (const Display& d : panel.displays) {
     std::snprintf(number, sizeof number, "%03ld", static_cast<long>(d.ph));
-    out += std::string("<tr><td>") + number + "</td><td>" + htmlText(d.name) + "</td><td>[" +
-           htmlText(d.text) + "]</td><td>" + htmlText(d.units) + "</td></tr>\n";
+    out += std::string("<tr><td>") + number + "</td><td>" + tvxtools::htmlEscape(d.name) + "</td><td>[" +
+           tvxtools::htmlEscape(d.text) + "]</td><td>" + tvxtools::htmlEscape(d.units) + "</td></tr>\n";
   }
   out += "</table>\n<table>\n<tr><th>QP</th><th>Lamp</th><th>State</th></tr>\n";
   for (const Lamp& l : panel.lamps) {
     std::snprintf(number, sizeof number, "%03ld", static_cast<long>(l.qp));
-    out += std::string("<tr><td>") + number + "</td><td>" + htmlText(l.name) + "</td><td>" +
-           htmlText(l.stateText) + "</td></tr>\n";
+    out += std::string("<tr><td>") + number + "</td><td>" + tvxtools::htmlEscape(l.name) + "</td><td>" +
+           tvxtools::htmlEscape(l.stateText) + "</td></tr>\n";
   }
   return out + "</table>\n</noscript>\n";
 }

@@ -37,6 +37,7 @@
 #include "emu/host/names.h"
 #include "emu/host/report.h"
 #include "emu/host/scenario.h"
+#include "tools/options.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -107,37 +108,30 @@ bool readRate(const std::string& text, uint32_t& rate) {
 }
 
 bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
-  for (int i = 1; i < argc; i++) {
-    std::string a = argv[i];
-    std::string* value = a == "--dir" ? &o.folder : a == "--module" ? &o.module
-                       : a == "--config" ? &o.config : a == "--report" ? &o.report : nullptr;
-    if (value || a == "--rate") {
-      if (i + 1 >= argc || !*argv[i + 1]) {
-        error = a + " needs a value";
-        return false;
-      }
-      std::string v = argv[++i];
-      if (value) {
-        *value = v;
-      } else if (!readRate(v, o.rate)) {
-        error = "--rate takes a number of cycles a second, 0 to " + std::to_string(kMaxRate);
-        return false;
-      }
-    } else if (a == "--realtime") {
-      o.rate = kRealTimeRate;
-    } else if (a == "--help" || a == "-h") {
-      o.help = true;
-    } else if (a.size() > 1 && a[0] == '-') {
-      error = "unknown option " + a;
-      return false;
-    } else if (o.scenario.empty()) {
-      o.scenario = a;
-    } else {
-      error = "only one scenario can run at a time";
-      return false;
-    }
-  }
-  return true;
+  using tvxtools::Next;
+  using tvxtools::valueOption;
+  tvxtools::CommandLine line;
+  line.emptyValueIsMissing = true;
+  line.options = {valueOption("--dir", &o.folder),
+                  valueOption("--module", &o.module),
+                  valueOption("--config", &o.config),
+                  valueOption("--report", &o.report),
+                  {"--rate", nullptr, true,
+                   [&o](const std::string& v, std::string* error) {
+                     if (!readRate(v, o.rate)) {
+                       *error = "--rate takes a number of cycles a second, 0 to " + std::to_string(kMaxRate);
+                     }
+                     return Next::Go;
+                   }},
+                  {"--realtime", nullptr, false,
+                   [&o](const std::string&, std::string*) {
+                     o.rate = kRealTimeRate;
+                     return Next::Go;
+                   }},
+                  tvxtools::flagOption("--help", "-h", &o.help)};
+  line.operand = tvxtools::soleOperand(&o.scenario, "only one scenario can run at a time");
+  error = tvxtools::parseCommandLine(tvxtools::argumentsOf(argc, argv), line);
+  return error.empty();
 }
 
 std::vector<uint32_t> registeredTokens() {

@@ -29,6 +29,7 @@
 #include "emu/host/names.h"
 #include "emu/host/report.h"
 #include "emu/host/scenario.h"
+#include "tools/options.h"
 
 namespace fs = std::filesystem;
 
@@ -78,37 +79,21 @@ struct Options {
 };
 
 bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
-  for (int i = 1; i < argc; i++) {
-    std::string a = argv[i];
-    std::string* value = a == "--dir" ? &o.folder : a == "--module" ? &o.module
-                       : a == "--config" ? &o.config : nullptr;
-    if (value) {
-      if (i + 1 >= argc || !*argv[i + 1]) {
-        error = a + " needs a value";
-        return false;
-      }
-      *value = argv[++i];
-    } else if (a == "--keep-config") {
-      o.keepConfig = true;
-    } else if (a == "--print-log") {
-      o.printLog = true;
-    } else if (a == "--print-builtin") {
-      o.printBuiltin = true;
-    } else if (a == "--timing") {
-      o.timing = true;
-    } else if (a == "--help" || a == "-h") {
-      o.help = true;
-    } else if (a.size() > 1 && a[0] == '-') {
-      error = "unknown option " + a;
-      return false;
-    } else if (o.scenario.empty()) {
-      o.scenario = a;
-    } else {
-      error = "only one scenario can run at a time";
-      return false;
-    }
-  }
-  return true;
+  using tvxtools::flagOption;
+  using tvxtools::valueOption;
+  tvxtools::CommandLine line;
+  line.emptyValueIsMissing = true;
+  line.options = {valueOption("--dir", &o.folder),
+                  valueOption("--module", &o.module),
+                  valueOption("--config", &o.config),
+                  flagOption("--keep-config", nullptr, &o.keepConfig),
+                  flagOption("--print-log", nullptr, &o.printLog),
+                  flagOption("--print-builtin", nullptr, &o.printBuiltin),
+                  flagOption("--timing", nullptr, &o.timing),
+                  flagOption("--help", "-h", &o.help)};
+  line.operand = tvxtools::soleOperand(&o.scenario, "only one scenario can run at a time");
+  error = tvxtools::parseCommandLine(tvxtools::argumentsOf(argc, argv), line);
+  return error.empty();
 }
 
 /* The module cuts its own full path at the last "." and appends the

@@ -120,12 +120,15 @@ bool guestStopped();
 [[noreturn]] void fail(const std::string& what);
 void setFailurePrefix(const std::string& prefix, int status = 1);
 
+/* An address or size as the failures show it ("0x0040A1F0"). */
+std::string hex(uint32_t v);
+
 /* The thread's last-error value (kept in the thread block, as Windows
 ** does). */
 void setLastError(uint32_t code);
 uint32_t lastError();
 
-/* ---- the PE image ------------------------------------------------------------ */
+/* ---- the PE image (pe.cpp) ---------------------------------------------------- */
 
 struct Image {
   std::string path;        /* native path of the file */
@@ -151,5 +154,9 @@ Image loadImage(const std::string& path, const ImportResolver& resolve,
 ** the file is no such DLL. */
 bool peExportNames(const std::string& path, std::vector<std::string>& names);
 uint32_t imageExport(const Image& image, const std::string& name);
+/* Where the loaded image lies and where it was linked to lie, so that the
+** failures name its code addresses as the linker placed them (the loader
+** calls it). */
+void noteImage(uint32_t base, uint32_t preferredBase, uint32_t size);
 
 }  // namespace w32

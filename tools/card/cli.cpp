@@ -17,6 +17,7 @@
 #include "tools/card/console.h"
 #include "tools/card/link.h"
 #include "tools/format.h"
+#include "tools/options.h"
 #include "tools/paths.h"
 #include "tools/version.h"
 
@@ -94,47 +95,54 @@ bool readNumber(const std::string& text, long low, long high, const char* what, 
 ** wrong (message in error) or asks only for help or the version (text in
 ** error, status kExitOk). */
 int parse(const std::vector<std::string>& args, Options* o, std::string* error) {
+  using tvxtools::Next;
   std::vector<std::string> words;
   long v = 0;
-  for (size_t i = 0; i < args.size(); i++) {
-    const std::string& a = args[i];
-    auto value = [&](const char* what, long low, long high) {
-      if (i + 1 >= args.size()) {
-        *error = format("%s needs a value", a.c_str());
-        return false;
-      }
-      return readNumber(args[++i], low, high, what, &v, error);
-    };
-    if (a == "-h" || a == "--help") {
-      *error = kUsage;
-      return -1;
-    } else if (a == "--version") {
-      *error = format("tarvex-card %s\n", TVX_VERSION);
-      return -1;
-    } else if (a == "--json") {
-      o->json = true;
-    } else if (a == "--off") {
-      o->offAtExit = true;
-    } else if (a == "--no-joysticks") {
-      o->joysticks = false;
-    } else if (a == "--device") {
-      if (!value("device number", 0, kDevices - 1)) return kExitUsage;
-      o->device = static_cast<int>(v);
-    } else if (a == "--interval") {
-      if (!value("interval", 0, 10000)) return kExitUsage;
-      o->intervalMs = static_cast<uint32_t>(v);
-    } else if (a == "--step") {
-      if (!value("step", 0, 60000)) return kExitUsage;
-      o->stepMs = static_cast<uint32_t>(v);
-    } else if (a == "--polls") {
-      if (!value("number of polls", 0, 1000000000L)) return kExitUsage;
-      o->polls = v;
-    } else if (a.size() > 1 && a[0] == '-' && !(a[1] >= '0' && a[1] <= '9')) {
-      *error = format("unknown option %s", a.c_str());
-      return kExitUsage;
-    } else {
-      words.push_back(a);
-    }
+  const char* shown = nullptr;   /* --help or --version: the text is the answer */
+  std::string version = format("tarvex-card %s\n", TVX_VERSION);
+  auto number = [&v](const char* name, const char* what, long low, long high,
+                     std::function<void(long)> store) -> tvxtools::Option {
+    return {name, nullptr, true, [&v, what, low, high, store](const std::string& text, std::string* error) {
+              if (readNumber(text, low, high, what, &v, error)) store(v);
+              return Next::Go;
+            }};
+  };
+  auto answer = [&shown](const char* name, const char* alias, const char* text) -> tvxtools::Option {
+    return {name, alias, false, [&shown, text](const std::string&, std::string*) {
+              shown = text;
+              return Next::Stop;
+            }};
+  };
+  tvxtools::CommandLine line;
+  line.negativeNumbersAreOperands = true;
+  line.options = {
+      answer("--help", "-h", kUsage),
+      answer("--version", nullptr, version.c_str()),
+      tvxtools::flagOption("--json", nullptr, &o->json),
+      tvxtools::flagOption("--off", nullptr, &o->offAtExit),
+      {"--no-joysticks", nullptr, false,
+       [o](const std::string&, std::string*) {
+         o->joysticks = false;
+         return Next::Go;
+       }},
+      number("--device", "device number", 0, kDevices - 1, [o](long n) { o->device = static_cast<int>(n); }),
+      number("--interval", "interval", 0, 10000, [o](long n) { o->intervalMs = static_cast<uint32_t>(n); }),
+      number("--step", "step", 0, 60000, [o](long n) { o->stepMs = static_cast<uint32_t>(n); }),
+      number("--polls", "number of polls", 0, 1000000000L, [o](long n) { o->polls = n; }),
+  };
+  line.operand = [&words](const std::string& a, std::string*) {
+    words.push_back(a);
+    return Next::Go;
+  };
+  std::string wrong = tvxtools::parseCommandLine(args, line);
+  if (!wrong.empty()) {
+    /* Cut as every text of the tool is. */
+    *error = format("%s", wrong.c_str());
+    return kExitUsage;
+  }
+  if (shown) {
+    *error = shown;
+    return -1;
   }
   if (words.empty()) return 0;
   const std::string& c = words[0];

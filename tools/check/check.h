@@ -10,8 +10,12 @@
 ** nothing, the settings and groups that result, and the PH and QP numbers
 ** that will be driven.  The user's file is never written.
 **
-** collect.cpp runs the reader and fills a CheckResult; report.cpp turns it
-** into text; main.cpp is the command line.
+** collect.cpp runs the reader and fills a CheckResult, with hooks.cpp (the
+** recording OS methods and key observer), judge.cpp (the verdict on each
+** key), suggest.cpp (unknown keys and their nearest names) and sections.cpp
+** (which sections were processed), sharing collect.h; conflicts.cpp finds
+** the conflicts; report.cpp turns the result into text; cli.cpp is the
+** command line and main.cpp calls it.
 */
 #pragma once
 #include <cstdio>

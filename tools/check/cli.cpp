@@ -21,6 +21,7 @@
 
 #include "frame/module.h"
 #include "tools/check/check.h"
+#include "tools/options.h"
 #include "tools/paths.h"
 #include "tools/version.h"
 
@@ -96,30 +97,26 @@ struct Command {
 
 /* Options and operands; a non-empty usage error ends the command. */
 static std::string parseArguments(const std::vector<std::string>& args, Command* c, bool* help) {
-  bool optionsEnded = false;
-  for (size_t i = 0; i < args.size(); i++) {
-    const std::string& a = args[i];
-    if (optionsEnded || a.empty() || a[0] != '-' || a == "-") {
-      c->operands.push_back(a);
-    } else if (a == "--") {
-      optionsEnded = true;
-    } else if (a == "-q" || a == "--quiet") {
-      c->options.quiet = true;
-    } else if (a == "--all-sections") {
-      c->allSections = true;
-    } else if (a == "--title-from-log") {
-      if (i + 1 >= args.size()) return "--title-from-log needs the log file";
-      c->logFile = args[++i];
-    } else if (a == "-h" || a == "--help") {
-      *help = true;
-      return "";
-    } else if (a == "--version") {
-      c->version = true;
-      return "";
-    } else {
-      return "unknown option " + a;
-    }
-  }
+  using tvxtools::flagOption;
+  using tvxtools::Next;
+  tvxtools::CommandLine line;
+  line.dashDashEndsOptions = true;
+  line.options = {flagOption("--quiet", "-q", &c->options.quiet),
+                  flagOption("--all-sections", nullptr, &c->allSections),
+                  {"--title-from-log", nullptr, true,
+                   [c](const std::string& v, std::string*) {
+                     c->logFile = v;
+                     return Next::Go;
+                   },
+                   "--title-from-log needs the log file"},
+                  flagOption("--help", "-h", help, Next::Stop),
+                  flagOption("--version", nullptr, &c->version, Next::Stop)};
+  line.operand = [c](const std::string& a, std::string*) {
+    c->operands.push_back(a);
+    return Next::Go;
+  };
+  std::string error = tvxtools::parseCommandLine(args, line);
+  if (!error.empty() || *help || c->version) return error;
   size_t wanted = c->allSections || !c->logFile.empty() ? 1 : 2;
   if (c->allSections && !c->logFile.empty()) return "--all-sections and --title-from-log exclude each other";
   if (c->operands.size() < wanted) {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/options.h"
 #include "tools/reference/model.h"
 
 namespace {
@@ -37,17 +38,18 @@ bool writeFile(const std::string& path, const std::string& text) {
 int main(int argc, char** argv) {
   std::string pageTemplate = TVX_REFERENCE_TEMPLATE;
   std::string folder;
-  for (int i = 1; i < argc; i++) {
-    std::string a = argv[i];
-    if (a == "--template" && i + 1 < argc) {
-      pageTemplate = argv[++i];
-    } else if (folder.empty() && !a.empty() && a[0] != '-') {
+  tvxtools::CommandLine line;
+  line.options = {tvxtools::valueOption("--template", &pageTemplate)};
+  line.operand = [&folder](const std::string& a, std::string* error) {
+    if (folder.empty() && !a.empty() && a[0] != '-') {
       folder = a;
     } else {
-      folder.clear();
-      break;
+      *error = "usage";
     }
-  }
+    return tvxtools::Next::Go;
+  };
+  /* Any fault of the command line is answered with the usage. */
+  if (!tvxtools::parseCommandLine(tvxtools::argumentsOf(argc, argv), line).empty()) folder.clear();
   if (folder.empty()) {
     std::fputs("usage: tarvex-reference [--template PAGE] FOLDER\n", stderr);
     return 2;

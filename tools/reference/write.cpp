@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/html.h"
 #include "tools/reference/model.h"
 
 namespace tvxref {
@@ -239,25 +240,13 @@ std::string markdownPage(const Reference& ref) {
 
 namespace {
 
-std::string esc(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+using tvxtools::htmlEscape;
 
 /* Markdown's inline code and links, as the prose above writes them. */
 std::string prose(const std::string& text) {
   std::string out;
   bool inCode = false;
-  for (char c : esc(text)) {
+  for (char c : htmlEscape(text)) {
     if (c == '`') {
       out += inCode ? "</code>" : "<code>";
       inCode = !inCode;
@@ -271,7 +260,7 @@ std::string prose(const std::string& text) {
 /* Long names break after an underscore, never inside a word. */
 std::string breakable(const std::string& name) {
   std::string out;
-  for (char c : esc(name)) {
+  for (char c : htmlEscape(name)) {
     out += c;
     if (c == '_') out += "<wbr>";
   }
@@ -280,7 +269,7 @@ std::string breakable(const std::string& name) {
 
 std::string examplesHtml(const std::vector<Example>& examples) {
   std::vector<std::string> parts;
-  for (const Example& e : examples) parts.push_back("<code>" + esc(e.input) + "</code> → " + esc(e.shows));
+  for (const Example& e : examples) parts.push_back("<code>" + htmlEscape(e.input) + "</code> → " + htmlEscape(e.shows));
   return joined(parts, "<br>");
 }
 
@@ -293,24 +282,24 @@ void valueTableHtml(std::string& out, const std::vector<const ValueEntry*>& rows
            "<th>Example: scenario → card</th><th>Notes</th></tr></thead><tbody>\n";
   }
   for (const ValueEntry* v : rows) {
-    out += "<tr class=\"value\" data-name=\"" + esc(v->name) + "\" data-kind=\"" + v->kind +
+    out += "<tr class=\"value\" data-name=\"" + htmlEscape(v->name) + "\" data-kind=\"" + v->kind +
            "\" data-number=\"" + (v->number >= 0 ? std::to_string(v->number) : "") +
            "\" data-format=\"" + (v->format ? std::to_string(v->format) : "") + "\" data-groups=\"" +
-           esc(joined(v->groups, " ")) + "\" data-key=\"" + (v->hasKey ? "yes" : "no") + "\">";
+           htmlEscape(joined(v->groups, " ")) + "\" data-key=\"" + (v->hasKey ? "yes" : "no") + "\">";
     out += "<td>";
-    if (v->hasKey) out += "<input type=\"checkbox\" class=\"pick\" aria-label=\"pick " + esc(v->name) + "\">";
+    if (v->hasKey) out += "<input type=\"checkbox\" class=\"pick\" aria-label=\"pick " + htmlEscape(v->name) + "\">";
     out += "</td><td class=\"name\">" + breakable(v->name) +
-           (v->hasKey ? "" : " <small>(" + esc(noKey(*v)) + ")</small>") + "</td>";
+           (v->hasKey ? "" : " <small>(" + htmlEscape(noKey(*v)) + ")</small>") + "</td>";
     if (logOnly) {
-      out += "<td>" + esc(groupsText(*v)) + "</td><td>" + esc(v->conversion) + "</td></tr>\n";
+      out += "<td>" + htmlEscape(groupsText(*v)) + "</td><td>" + htmlEscape(v->conversion) + "</td></tr>\n";
       continue;
     }
     std::string fmt = v->format ? "<a href=\"#format-" + std::to_string(v->format) + "\">" +
                                       std::to_string(v->format) + "</a>"
                                 : "";
-    out += "<td>" + esc(target(*v)) + "</td><td>" + fmt + "</td><td>" + esc(groupsText(*v)) + "</td><td>" +
-           esc(v->units) + "</td><td>" + esc(v->conversion) + "</td><td>" + examplesHtml(v->examples) +
-           "</td><td>" + esc(notes(*v)) + "</td></tr>\n";
+    out += "<td>" + htmlEscape(target(*v)) + "</td><td>" + fmt + "</td><td>" + htmlEscape(groupsText(*v)) + "</td><td>" +
+           htmlEscape(v->units) + "</td><td>" + htmlEscape(v->conversion) + "</td><td>" + examplesHtml(v->examples) +
+           "</td><td>" + htmlEscape(notes(*v)) + "</td></tr>\n";
   }
   out += "</tbody></table>\n";
 }
@@ -340,8 +329,8 @@ std::string bodyHtml(const Reference& ref) {
   for (const FormatEntry& f : ref.formats) {
     out += "<tr id=\"format-" + std::to_string(f.number) + "\" class=\"format\" data-format=\"" +
            std::to_string(f.number) + "\"><td>" + std::to_string(f.number) + " (" + (f.qp ? "QP" : "PH") +
-           ")</td><td><b>" + esc(f.title) + "</b><br>" + esc(f.meaning) + "</td><td>" +
-           examplesHtml(f.examples) + "</td><td>" + esc(joined(f.usedBy, ", ")) + "</td></tr>\n";
+           ")</td><td><b>" + htmlEscape(f.title) + "</b><br>" + htmlEscape(f.meaning) + "</td><td>" +
+           examplesHtml(f.examples) + "</td><td>" + htmlEscape(joined(f.usedBy, ", ")) + "</td></tr>\n";
   }
   out += "</tbody></table></section>\n";
 
@@ -350,7 +339,7 @@ std::string bodyHtml(const Reference& ref) {
          "</tr></thead><tbody>\n";
   for (const GroupEntry& g : ref.groups) {
     out += "<tr id=\"group-" + g.word + "\" class=\"group\" data-word=\"" + g.word + "\"><td><code>" + g.word +
-           "</code></td><td>" + hex32(g.mask) + "</td><td>" + esc(g.effect) + "</td><td>" + esc(turnsOn(g)) +
+           "</code></td><td>" + hex32(g.mask) + "</td><td>" + htmlEscape(g.effect) + "</td><td>" + htmlEscape(turnsOn(g)) +
            "</td></tr>\n";
   }
   out += "</tbody></table></section>\n";
@@ -358,7 +347,7 @@ std::string bodyHtml(const Reference& ref) {
   auto keyTable = [&](const std::vector<KeyEntry>& keys) {
     out += "<table class=\"searchable\"><thead><tr><th>Key</th><th>Value</th><th>Effect</th></tr></thead><tbody>\n";
     for (const KeyEntry& k : keys) {
-      out += "<tr><td><code>" + esc(k.name) + "</code></td><td>" + esc(k.syntax) + "</td><td>" + esc(k.meaning) +
+      out += "<tr><td><code>" + htmlEscape(k.name) + "</code></td><td>" + htmlEscape(k.syntax) + "</td><td>" + htmlEscape(k.meaning) +
              "</td></tr>\n";
     }
     out += "</tbody></table>\n";
@@ -375,7 +364,7 @@ std::string bodyHtml(const Reference& ref) {
          "<th>Meaning</th><th>After an aircraft change</th></tr></thead><tbody>\n";
   for (const SettingEntry& s : ref.settings) {
     out += "<tr id=\"setting-" + s.name + "\"><td><code>" + s.name + "</code></td><td>" + s.kind + "</td><td>" +
-           esc(s.defaultText) + "</td><td>" + esc(s.values) + "</td><td>" + esc(s.meaning) + "</td><td>" +
+           htmlEscape(s.defaultText) + "</td><td>" + htmlEscape(s.values) + "</td><td>" + htmlEscape(s.meaning) + "</td><td>" +
            afterChange(s) + "</td></tr>\n";
   }
   out += "</tbody></table></section>\n";
