@@ -29,22 +29,14 @@ namespace tvx {
 
 constinit Assignments Assign;
 
-static constexpr int32_t kMaxJoystick = 15;
+static constexpr int32_t kMaxJoystick = kJoystickCount - 1;
 static constexpr uint32_t kAxisEventsAxes = 1;   /* letters X to V */
 static constexpr uint32_t kAxisEventsHat = 2;    /* letter P */
 static constexpr uint32_t kOffsetLimit = 0x10000;
-static constexpr int32_t kSwitchCode = 0xC000;
 
-/* The axis letters in the order that numbers them, with the field of the
-** joystick reading each one takes its position from. */
-struct AxisLetter {
-  char letter;
-  int16_t field;
-};
-static const AxisLetter kAxisLetters[] = {
-    {'X', 0}, {'Y', 1}, {'R', 3}, {'Z', 2}, {'U', 4}, {'V', 5}, {'P', 8},
-};
-static constexpr int kHatLetter = 6;
+/* The axis letters are the axis slots' (kSlotLetters), in the order that
+** numbers them; each takes its position from kSlotPosition. */
+static constexpr int kHatLetter = kPovSlot;
 
 /* ---- small text helpers ------------------------------------------------ */
 
@@ -100,8 +92,8 @@ static const char* parseTypedTail(const char* value, TypedTail* t) {
 
 static int axisLetterIndex(char c) {
   c = asciiUpper(c);
-  for (int i = 0; i < static_cast<int>(sizeof kAxisLetters / sizeof kAxisLetters[0]); i++) {
-    if (kAxisLetters[i].letter == c) return i;
+  for (int i = 0; i < kAxisSlots; i++) {
+    if (kSlotLetters[i] == c) return i;
   }
   return -1;
 }
@@ -144,7 +136,7 @@ static void applyAxisKey(const char* section, EventDef& row, const char* name,
   }
   row.axisCode = axisCodeFor(letter, joystick);
   row.joystick = static_cast<int16_t>(joystick);
-  row.axisField = kAxisLetters[letter].field;
+  row.axisField = static_cast<int16_t>(kSlotPosition[letter]);
   Assign.axisEventsInUse |= (letter == kHatLetter) ? kAxisEventsHat : kAxisEventsAxes;
   const char* reason = (row.eventId < 0) ? readWriteSpec(row, value) : nullptr;
   if (reason) {
@@ -221,7 +213,7 @@ static uint32_t numberAfterComma(const char* value) {
 ** the code).  Counting the resend action, which has those bits too, would
 ** tell the host of switches that are not there. */
 static bool isFlaggedSwitchAction(int32_t code) {
-  return code != kResendActionCode && (code & kSwitchCode) == kSwitchCode;
+  return code != kResendActionCode && (code & kFlaggedSwitchBits) == kFlaggedSwitchBits;
 }
 
 static void assignButton(ButtonDef& row, uint32_t number, const char* value) {

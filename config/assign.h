@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "catalog/assignment.h"
+
 namespace tvx {
 
 struct HostReadSlot {
@@ -29,9 +31,9 @@ struct Assignments {
   int32_t hostReadsInUse = 0;
   int32_t switchActionsInUse = 0;
   uint32_t axisEventsInUse = 0;
-  uint8_t buttonJoysticks[16] = {};
-  uint8_t axisActionJoysticks[16] = {};
-  uint8_t axisEventJoysticks[16] = {};
+  uint8_t buttonJoysticks[kJoystickCount] = {};
+  uint8_t axisActionJoysticks[kJoystickCount] = {};
+  uint8_t axisEventJoysticks[kJoystickCount] = {};
 };
 extern Assignments Assign;
 

@@ -68,6 +68,7 @@ constexpr uint32_t kEventsPerRead = 256;
 
 /* Axis table fields. */
 enum AxisField { kX, kY, kR, kZ, kU, kV, kPov };
+static_assert(kPov == kPovSlot && kPov + 1 == kAxisSlots, "the card's axis fields are the axis slots");
 
 /* The vendor library and its bound exports. */
 struct EpicLink {
@@ -251,13 +252,13 @@ void applyEventRule(EventRule rule, uint32_t code, uint32_t data) {
       Epic.axes[(code >> 1) & 7][(code & 1) ? kV : kU] = static_cast<int32_t>(data);
       break;
     case kPovHundredths:
-      Epic.axes[code & 15][kPov] = static_cast<int32_t>(data * 100);
+      Epic.axes[code & kJoystickMask][kPov] = static_cast<int32_t>(data * 100);
       break;
     case kPovPlain:
-      Epic.axes[code & 15][kPov] = static_cast<int32_t>(data);
+      Epic.axes[code & kJoystickMask][kPov] = static_cast<int32_t>(data);
       break;
     case kPovBcd:
-      Epic.axes[code & 15][kPov] = packBcd4(data);
+      Epic.axes[code & kJoystickMask][kPov] = packBcd4(data);
       break;
   }
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "catalog/assignment.h"
 #include "platform/os.h"
 
 namespace tvx {
@@ -79,8 +80,8 @@ struct EpicState {
   CardBudget budget;
   /* Axis values reported by the card: joystick 0..15, fields X Y R Z U V
   ** POV; and the same as they were before the last read. */
-  int32_t axes[16][7] = {};
-  int32_t axesPrevious[16][7] = {};
+  int32_t axes[kJoystickCount][kAxisSlots] = {};
+  int32_t axesPrevious[kJoystickCount][kAxisSlots] = {};
 };
 extern EpicState Epic;
 

@@ -307,15 +307,15 @@ bool hostWordUnavailable(uint16_t offset) {
   return false;
 }
 
-/* The panel's 16-bit word for r, scaled and masked as the record says; a
-** word of 0xFFFF means "no value" and is left as it is. */
+/* The panel's 16-bit word for r, scaled and masked as the record says; the
+** no-value word (kNoValueWord) is left as it is. */
 void decodeHostWord(ValueDef& r) {
   uint16_t word = offsetWord(r.hostOffset & ~1u);
   uint32_t v = r.format == kFormatSignedNumber
                    ? static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(word)))
                    : word;
-  if (hostWordUnavailable(r.hostOffset)) v = 0xFFFF;
-  if ((v & 0xFFFF) != 0xFFFF) {
+  if (hostWordUnavailable(r.hostOffset)) v = kNoValueWord;
+  if ((v & kNoValueWord) != kNoValueWord) {
     if (r.hostMul != 0) v *= r.hostMul;
     if (r.hostDiv > 0) {
       uint32_t div = static_cast<uint32_t>(r.hostDiv);

@@ -31,11 +31,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "catalog/assignment.h"
+
 namespace tvxfuzz {
 
 inline constexpr uint32_t kAreaSize = 0x10000;
 inline constexpr uint32_t kTokens = 1024;
-inline constexpr int kJoysticks = 16;
+inline constexpr int kJoysticks = tvx::kJoystickCount;
 inline constexpr int kDevices = 5;          /* device numbers 0..4 */
 inline constexpr uint32_t kMaxQueuedEvents = 4096;
 inline constexpr int kFolders = 4;          /* configurations a target keeps */

@@ -32,6 +32,10 @@ inline constexpr uint32_t kTitleOffset = 0x3D00;      /* the aircraft title, NUL
 inline constexpr uint32_t kAltitudeFraction = 0x0570; /* altitude, 32.32 fixed point: low half */
 inline constexpr uint32_t kAltitudeWhole = 0x0574;    /* ... and high half */
 
+/* A 16-bit word the host or the panel fills with this holds no value: it
+** is passed on as it is, never scaled, and a display shows it blank. */
+inline constexpr uint32_t kNoValueWord = 0xFFFF;
+
 /* Offset area. */
 inline constexpr uint32_t kOffsetPressure = 0x0330;   /* barometric pressure word */
 inline constexpr uint32_t kOffsetVmcpMode = 0x0500;   /* non-zero while the VMCP panel is on */

@@ -45,7 +45,14 @@ static const char kPositionLetters[] = "XYZRUVBNP";
 
 /* Slot of each position index (the way back from kSlotPosition); -1 where
 ** a position has no slot. */
-static const int kPositionSlot[kPositions] = {0, 1, 3, 2, 4, 5, -1, -1, 6};
+static constexpr int kPositionSlot[kPositions] = {0, 1, 3, 2, 4, 5, -1, -1, 6};
+static constexpr bool positionSlotsMatch() {
+  for (int s = 0; s < kAxisSlots; s++) {
+    if (kPositionSlot[kSlotPosition[s]] != s) return false;
+  }
+  return true;
+}
+static_assert(positionSlotsMatch(), "kPositionSlot leads back from kSlotPosition");
 
 /* Positions the action path traces, in log order. */
 static const int kTracedPositions[] = {0, 1, 2, 3, 4, 5, 8};
@@ -173,7 +180,7 @@ void ReadAxisActions() {
   JoyInfoEx info;
   std::memset(&info, 0, sizeof info);
   takeTimeStamp();
-  for (int j = 0; j < 16; j++) {
+  for (int j = 0; j < kJoystickCount; j++) {
     if (readsWindows() && Assign.axisActionJoysticks[j] != kJoyGivenUp) {
       readActionJoystick(j, &info);
     }
@@ -189,7 +196,7 @@ void ReadAxisActions() {
 /* The slot of a row's position index, or -1 when the row's fields cannot
 ** name one (the configuration gives 0 to 5 or 8, joystick 0 to 15). */
 static int rowSlot(const EventDef& row) {
-  if (row.joystick < 0 || row.joystick > 15) return -1;
+  if (row.joystick < 0 || row.joystick >= kJoystickCount) return -1;
   if (row.axisField < 0 || row.axisField >= kPositions) return -1;
   return kPositionSlot[row.axisField];
 }
@@ -246,7 +253,7 @@ static void readEventJoystick(int j, JoyInfoEx* info) {
 ** pass: comparing with the value the row above just sent would starve the
 ** second row of an axis that two rows share. */
 static void sendEpicAxes() {
-  int32_t sentBefore[16][kPositions];
+  int32_t sentBefore[kJoystickCount][kPositions];
   std::memcpy(sentBefore, Joy.lastSentAxis, sizeof sentBefore);
   char name[24];
   for (const EventDef* row = EventTable; row->name; row++) {
@@ -271,7 +278,7 @@ void ReadAxisEvents() {
   std::memset(&info, 0, sizeof info);
   takeTimeStamp();
   if (readsWindows()) {
-    for (int j = 0; j < 16; j++) {
+    for (int j = 0; j < kJoystickCount; j++) {
       if (Assign.axisEventJoysticks[j] != kJoyGivenUp) readEventJoystick(j, &info);
     }
   }

@@ -51,7 +51,7 @@ enum ActionKind { kActionNone, kActionReset, kActionSwitchBit, kActionCommandBit
 static int actionKind(int32_t code) {
   if (code == kResendActionCode) return kActionReset;
   if (code < 1) return kActionNone;
-  if (code & 0x8000) return kActionSwitchBit;
+  if (isSwitchAction(code)) return kActionSwitchBit;
   return kActionCommandBit;
 }
 
@@ -60,8 +60,8 @@ static int actionKind(int32_t code) {
 static void applySwitchBit(const ButtonDef& row) {
   uint8_t* bytes = hostAreaPointer(kSwitchBytes);
   if (!bytes) return;
-  uint8_t* byte = bytes + ((row.code >> 3) & 0x1F);
-  uint8_t bit = static_cast<uint8_t>(1u << (row.code & 7));
+  uint8_t* byte = bytes + switchActionByte(row.code);
+  uint8_t bit = static_cast<uint8_t>(1u << actionBitInByte(row.code));
   if (row.param) {
     *byte |= bit;
   } else {
@@ -75,8 +75,8 @@ static void applySwitchBit(const ButtonDef& row) {
 static void applyCommandBit(const ButtonDef& row) {
   uint8_t* words = hostAreaPointer(kCommandWords);
   if (!words) return;
-  uint8_t* byte = words + ((row.code & 0x7FFF) >> 3);
-  uint8_t bit = static_cast<uint8_t>(1u << (row.code & 7));
+  uint8_t* byte = words + commandBitByte(row.code);
+  uint8_t bit = static_cast<uint8_t>(1u << actionBitInByte(row.code));
   if (row.param < 0) {
     *byte |= bit;
   } else {
@@ -106,17 +106,17 @@ static void traceJoystick(int j, uint32_t word) {
   logWrite("]\r\n");
 }
 
-static void traceButtons(const uint32_t current[16]) {
-  for (int j = 0; j < 16; j++) {
+static void traceButtons(const uint32_t current[kJoystickCount]) {
+  for (int j = 0; j < kJoystickCount; j++) {
     if (current[j] != Joy.prevButtons[j]) traceJoystick(j, current[j]);
   }
 }
 
 /* Fill the change words, take the current words as the new previous ones;
 ** 1 when anything changed. */
-static int detectChanges(const uint32_t current[16], uint32_t changes[16]) {
+static int detectChanges(const uint32_t current[kJoystickCount], uint32_t changes[kJoystickCount]) {
   int changed = 0;
-  for (int j = 0; j < 16; j++) {
+  for (int j = 0; j < kJoystickCount; j++) {
     changes[j] = Joy.prevButtons[j] ^ current[j];
     Joy.prevButtons[j] = current[j];
     if (!changes[j]) continue;
@@ -153,7 +153,7 @@ static int performAction(const ButtonDef& row) {
   return 0;
 }
 
-static int runActions(const uint32_t current[16], const uint32_t changes[16]) {
+static int runActions(const uint32_t current[kJoystickCount], const uint32_t changes[kJoystickCount]) {
   int result = 0;
   for (const ButtonDef* row = ButtonActionTable; row->name; row++) {
     if (row->assignment <= 0 || row->code < 0) continue;
@@ -171,13 +171,13 @@ int ScanButtons() {
   if (Cfg.logButtons) {
     std::memset(Assign.buttonJoysticks, kJoystickInUse, sizeof Assign.buttonJoysticks);
   }
-  uint32_t current[16];
+  uint32_t current[kJoystickCount];
   std::memcpy(current, Joy.prevButtons, sizeof current);
   if (!Host.buttonCheck(current, Assign.buttonJoysticks)) return 0;
   takeTimeStamp();
   updateHostFlag();
   if (logIsOpen() && Cfg.logButtons) traceButtons(current);
-  uint32_t changes[16];
+  uint32_t changes[kJoystickCount];
   if (!detectChanges(current, changes)) return 0;
   return runActions(current, changes);
 }

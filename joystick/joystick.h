@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "catalog/assignment.h"
 #include "platform/os.h"
 
 namespace tvx {
@@ -16,15 +17,7 @@ void ReadAxisEvents();
 void WriteHostValue(const EventDef& row, uint32_t x);
 
 /* ---- axis state ----------------------------------------------------------
-** Seven axis slots per joystick, in the order of the configuration's axis
-** numbers and of Epic.axes: X Y R Z U V, then the hat (P). */
-inline constexpr int kAxisSlots = 7;
-inline constexpr int kPovSlot = 6;
-/* Position indexes: the nine u32 fields of a reading from dwXpos to dwPOV. */
-inline constexpr int kPositions = 9;
-/* The configuration's letter of each slot, and the slot's position index. */
-inline constexpr char kSlotLetters[] = "XYRZUVP";
-inline constexpr int kSlotPosition[kAxisSlots] = {0, 1, 3, 2, 4, 5, 8};
+** The axis slots, their letters and position indexes: catalog/assignment.h. */
 
 /* One Windows reading of joystick j, as both axis jobs take it, and
 ** whether an error of it makes them give the joystick up. */
@@ -52,11 +45,11 @@ uint8_t* hostAreaPointer(int which);
 
 /* What the scans keep between cycles. */
 struct JoystickState {
-  uint32_t prevButtons[16] = {};                  /* the button words of the last scan */
-  AxisSlots axisSlots[16] = {};                   /* the axis values last taken */
-  JoyInfoEx lastActionRead[16] = {};              /* readings of the action path */
-  uint32_t lastEventRead[16][kPositions] = {};    /* readings of the event path */
-  int32_t lastSentAxis[16][kPositions] = {};      /* the values last sent as events */
+  uint32_t prevButtons[kJoystickCount] = {};                 /* the button words of the last scan */
+  AxisSlots axisSlots[kJoystickCount] = {};                  /* the axis values last taken */
+  JoyInfoEx lastActionRead[kJoystickCount] = {};             /* readings of the action path */
+  uint32_t lastEventRead[kJoystickCount][kPositions] = {};   /* readings of the event path */
+  int32_t lastSentAxis[kJoystickCount][kPositions] = {};     /* the values last sent as events */
   int32_t firstActionRead = 1;
   int32_t firstEventRead = 1;
   uint8_t* hostAreaPointers[kHostAreaPointerCount] = {};

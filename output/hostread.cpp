@@ -100,7 +100,7 @@ uint32_t ReadHostSlot(int n, double* orig) {
     *orig = v;
   }
   /* A magnitude of 0 carries no sign. */
-  if (negative && v != 0) d[3] |= 0x80;
+  if (negative && v != 0) d[3] |= kPhSignByte3;
   return littleEndian32(d);
 }
 
@@ -108,9 +108,7 @@ bool SendPanelId(int32_t code) {
   int32_t p = code < 0 ? Cfg.panelId : code;
   uint8_t d[4];
   if (code < 0) {
-    /* The high pair is the id's hundreds, not held at 99 as a value's. */
-    d[0] = static_cast<uint8_t>(p % 100);
-    d[1] = static_cast<uint8_t>(p / 100);
+    putIdPairs(p, d);
     putWord(p, d);
   } else {
     d[0] = static_cast<uint8_t>(code & 0xFF);
@@ -120,8 +118,8 @@ bool SendPanelId(int32_t code) {
   ** it back too. */
   if (!queuePh(0, d) || !flushOutput()) return false;
   if (Cfg.log) {
-    logAtStamp("PH%03d = %03u %03u, %05d : Panel Id\r\n", 0, static_cast<unsigned>(p % 100),
-               static_cast<unsigned>(p / 100), static_cast<int>(p));
+    logAtStamp("PH%03d = %03u %03u, %05d : Panel Id\r\n", 0, static_cast<unsigned>(p % kPhPairBase),
+               static_cast<unsigned>(p / kPhPairBase), static_cast<int>(p));
   }
   return true;
 }

@@ -26,6 +26,7 @@
 #include "config/settings.h"
 #include "config/valuedefs.h"
 #include "epic/epic.h"
+#include "host/layout.h"
 
 namespace tvx {
 
@@ -54,7 +55,7 @@ void packDms(double degrees, uint8_t bytes[4]) {
   bytes[0] = static_cast<uint8_t>(whole);
   bytes[1] = static_cast<uint8_t>(minutes);
   bytes[2] = static_cast<uint8_t>(seconds);
-  bytes[3] = static_cast<uint8_t>(bytes[3] | (hundredths & 0x7F));
+  bytes[3] = static_cast<uint8_t>(bytes[3] | (hundredths & kPhByte3Rest));
 }
 
 namespace {
@@ -182,21 +183,6 @@ int encodeQp(const ValueDef& r, bool resend, RecordOrigin origin) {
 
 /* ---- PH formats with an encoding of their own ---------------------------- */
 
-}  // namespace
-
-void blankDigits(uint8_t d[4]) {
-  d[0] = 0xFF;
-  d[1] = 0x00;
-}
-
-void allBlank(uint8_t d[4]) {
-  blankDigits(d);
-  d[2] = 0xFF;
-  d[3] = 0xFF;
-}
-
-namespace {
-
 /* The simulator hands an identity text by address, in the low bytes of the
 ** value (as wide as a pointer of this platform).  It writes a new text into
 ** the buffer that held the last one, so whatever follows the terminator is
@@ -228,15 +214,6 @@ bool identityTextChanged(const ValueDef& r) {
   return littleEndian32(d) != r.lastSentBytes;
 }
 
-/* Two decimal digits and the same number as a 16-bit word. */
-void digitsAndWord(uint32_t high, uint32_t low, uint8_t d[4]) {
-  d[0] = static_cast<uint8_t>(low);
-  d[1] = static_cast<uint8_t>(high);
-  uint32_t w = high * 100 + low;
-  d[2] = static_cast<uint8_t>(w & 0xFF);
-  d[3] = static_cast<uint8_t>(w >> 8);
-}
-
 namespace {
 
 bool bcdPair(uint32_t b) { return b <= 0x99 && (b & 0x0F) <= 9; }
@@ -245,7 +222,7 @@ uint32_t bcdValue(uint32_t b) { return (b >> 4) * 10 + (b & 0x0F); }
 int encodeComFrequency(const ValueDef& r, uint8_t d[4]) {
   uint16_t w = low16(r);
   uint32_t lo = w & 0xFF, hi = w >> 8;
-  if (w == 0xFFFF || !bcdPair(lo) || !bcdPair(hi)) return 0;
+  if (w == kNoValueWord || !bcdPair(lo) || !bcdPair(hi)) return 0;
   digitsAndWord(bcdValue(hi), bcdValue(lo), d);
   return 1;
 }
@@ -258,7 +235,7 @@ int encodeAdfFrequency(int index, uint8_t d[4]) {
   uint16_t w = low16(r), x = low16(ext);
   uint32_t tensUnits = w & 0xFF, hundreds = w >> 8;
   uint32_t tenths = x & 0xFF, thousands = x >> 8;
-  if (w == 0xFFFF || x == 0xFFFF || !bcdPair(tensUnits) || hundreds > 9 ||
+  if (w == kNoValueWord || x == kNoValueWord || !bcdPair(tensUnits) || hundreds > 9 ||
       tenths > 9 || thousands > 1) {
     return 0;
   }
@@ -273,7 +250,7 @@ int encodeTransponder(const ValueDef& r, uint8_t d[4]) {
   uint16_t w = low16(r);
   uint32_t lo = w & 0xFF, hi = w >> 8;
   auto octalPair = [](uint32_t b) { return b <= 0x77 && (b & 0x0F) <= 7; };
-  if (w == 0xFFFF || !octalPair(lo) || !octalPair(hi)) return 0;
+  if (w == kNoValueWord || !octalPair(lo) || !octalPair(hi)) return 0;
   d[0] = static_cast<uint8_t>(lo & 0x0F);
   d[1] = static_cast<uint8_t>(lo >> 4);
   d[2] = static_cast<uint8_t>(hi & 0x0F);
@@ -309,7 +286,7 @@ int encodeWord(const ValueDef& r, uint8_t d[4]) {
 
 int encodeLatitude(const ValueDef& r, uint8_t d[4]) {
   double v = valueOf(r);
-  d[3] = v < 0.0 ? 0x80 : 0x00;
+  d[3] = v < 0.0 ? kPhSignByte3 : 0x00;
   double a = std::fabs(v) * 90.0 / 10001750.0;
   if (!(a <= 90.0)) {
     blankDigits(d);
@@ -325,7 +302,7 @@ int encodeLongitude(const ValueDef& r, uint8_t d[4]) {
   double y = x;
   d[3] = 0x00;
   if (x > 180.0) {
-    d[3] = 0x80;
+    d[3] = kPhSignByte3;
     y = 360.0 - x;
   }
   if (!(y > 0.0)) {
@@ -474,7 +451,7 @@ void encodeWhole(const ValueDef& r, int64_t x, bool negative, uint8_t d[4]) {
     negative = true;
   }
   if (!digitsGated(r) && !(x < 0 && blanksNegative(r.format))) putDigitPairs(x, d);
-  if (negative && x != 0) x |= 0x8000;
+  if (negative && x != 0) x |= kPhSignBit;
   putWord(x, d);
 }
 
@@ -483,7 +460,7 @@ void encodeCommon(int index, uint8_t d[4]) {
   bool negative = false;
   if (hostSourced(r) && takesHostWord(r.format)) {
     int32_t x = static_cast<int32_t>(r.hostValue);
-    if (x == -1 || x == 0xFFFF) {
+    if (x == -1 || x == static_cast<int32_t>(kNoValueWord)) {
       allBlank(d);
       return;
     }

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "catalog/phlayout.h"
 #include "epic/epic.h"
 #include "output/slots.h"
 
@@ -27,25 +28,7 @@ extern SharedState Shared;
 ** this call is spent, cardRefusals). */
 int sendValue(int index, int32_t kind, bool again = false, RecordOrigin origin = kNoOrigin);
 
-/* A number as a display shows it: two decimal digit pairs in bytes 0 and 1
-** (the high pair held at 99) ... */
-inline void putDigitPairs(int64_t v, uint8_t d[4]) {
-  d[0] = static_cast<uint8_t>(v % 100);
-  d[1] = static_cast<uint8_t>(v > 9999 ? 99 : (v / 100) % 100);
-}
-
-/* ... and its low 16 bits as the word in bytes 2 and 3. */
-inline void putWord(int64_t v, uint8_t d[4]) {
-  d[2] = static_cast<uint8_t>(v & 0xFF);
-  d[3] = static_cast<uint8_t>((v >> 8) & 0xFF);
-}
-
-/* PH data bytes: blank digits (the word left as it is), everything blank,
-** and two digit pairs (high, low: 0..99 each) with the same number as a
-** 16-bit word. */
-void blankDigits(uint8_t d[4]);
-void allBlank(uint8_t d[4]);
-void digitsAndWord(uint32_t high, uint32_t low, uint8_t d[4]);
+/* The PH data bytes are put together with catalog/phlayout.h. */
 
 /* Whether an identity text (its address in the value bytes) now shows
 ** other characters than the ones last encoded for record r. */

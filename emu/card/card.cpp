@@ -17,6 +17,7 @@
 ** thread only, as the vendor library is.
 */
 #include "emu/card/emucard.h"
+#include "catalog/phlayout.h"
 #include "emu/setupfile.h"
 
 #include <stdarg.h>
@@ -127,7 +128,7 @@ void sleepMs(uint32_t ms) {
 
 /* A pair of display digits: 00..99, "??" for a byte no digit pair shows. */
 void digitPair(uint8_t b, char out[2]) {
-  if (b > 99) {
+  if (!tvx::phPairValid(b)) {
     out[0] = out[1] = '?';
     return;
   }
@@ -250,7 +251,7 @@ EMUCARD_API int32_t EmuCardPhDigits(int32_t ph, char out[5]) {
   uint8_t b[4];
   int32_t received = EmuCardPh(ph, b);
   if (!out) return received;
-  if (!received || b[0] == 0xFF) {
+  if (!received || tvx::phShowsBlank(b)) {
     memcpy(out, "    ", 5);
     return received;
   }

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "catalog/catalog.h"
+#include "catalog/milestones.h"
 #include "emu/host/scenario.h"
 
 namespace tvxdemo {
@@ -16,19 +17,8 @@ using tvxhost::rowFor;
 using tvxhost::rowName;
 
 /* The module's own QP milestones, with the texts its log gives them. */
-struct Milestone {
-  int32_t qp;
-  const char* text;
-};
-const Milestone kMilestones[] = {
-    {100, "Install Done"},
-    {101, "Kill Done"},
-    {102, "First set of values sent"},
-    {103, "Initialisation Done"},
-};
-
 const char* milestoneText(int32_t qp) {
-  for (const Milestone& m : kMilestones) {
+  for (const tvx::MilestoneLine& m : tvx::kMilestoneLines) {
     if (m.qp == qp) return m.text;
   }
   return nullptr;

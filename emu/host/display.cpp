@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "catalog/catalog.h"
+#include "catalog/phlayout.h"
 
 namespace tvxhost {
 namespace {
@@ -30,7 +31,7 @@ bool owns(const tvx::ValueDef& row, int32_t kind, int32_t number) {
 }
 
 std::string digitPair(uint8_t b) {
-  if (b > 99) return "??";
+  if (!tvx::phPairValid(b)) return "??";
   return {static_cast<char>('0' + b / 10), static_cast<char>('0' + b % 10)};
 }
 
@@ -76,7 +77,7 @@ std::string lampStateText(int32_t format, int32_t state) {
 }
 
 std::string displayText(int32_t format, const uint8_t b[4]) {
-  bool blank = b[0] == 0xFF;
+  bool blank = tvx::phShowsBlank(b);
   std::string text;
   if (format == 3) { /* transponder: one octal digit per byte, highest last */
     for (int i = 3; i >= 0; i--) text += b[i] <= 7 ? static_cast<char>('0' + b[i]) : '?';
@@ -88,7 +89,7 @@ std::string displayText(int32_t format, const uint8_t b[4]) {
     return text;
   }
   text = blank ? "    " : digitPair(b[1]) + digitPair(b[0]);
-  if (signedFormat(format)) text.insert(text.begin(), !blank && (b[3] & 0x80) ? '-' : ' ');
+  if (signedFormat(format)) text.insert(text.begin(), !blank && tvx::phSignSet(b) ? '-' : ' ');
   return text;
 }
 
@@ -100,12 +101,13 @@ bool displayValue(int32_t format, const uint8_t b[4], double& out) {
     out = b[3] * 1000 + b[2] * 100 + b[1] * 10 + b[0];
     return true;
   }
-  if (b[0] == 0xFF || format == 12) return false;
-  uint32_t word = static_cast<uint32_t>(b[2]) | static_cast<uint32_t>(b[3]) << 8;
+  if (tvx::phShowsBlank(b) || format == 12) return false;
+  uint32_t word = tvx::phWord(b);
   if (signedFormat(format)) {
-    out = (word & 0x8000) ? -static_cast<double>(word & 0x7FFF) : (word & 0x7FFF);
+    uint32_t magnitude = tvx::phWordMagnitude(word);
+    out = tvx::phWordNegative(word) ? -static_cast<double>(magnitude) : magnitude;
   } else if (format == 10) { /* hours and minutes in the digit pairs only */
-    out = b[1] * 100 + b[0];
+    out = tvx::phDigitsValue(b);
   } else {
     out = word;
   }

@@ -6,6 +6,7 @@
 ** was, and a successful reading fills the nine position fields.
 */
 #include "emu/host/winmm.h"
+#include "catalog/assignment.h"
 #include "emu/setupfile.h"
 
 #include <stdint.h>
@@ -13,7 +14,7 @@
 
 namespace {
 
-constexpr uint32_t kJoysticks = 16;
+constexpr uint32_t kJoysticks = tvx::kJoystickCount;
 
 /* The multimedia joystick structure: thirteen u32 fields, 52 bytes. */
 struct JoyInfoEx {

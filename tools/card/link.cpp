@@ -111,7 +111,8 @@ int decodeCardEvent(const uint8_t event[8], EventAxis* axis) {
 }
 
 void phDigits(int32_t n, uint8_t data[4]) {
-  tvx::digitsAndWord(static_cast<uint32_t>(n / 100), static_cast<uint32_t>(n % 100), data);
+  tvx::digitsAndWord(static_cast<uint32_t>(n / tvx::kPhPairBase), static_cast<uint32_t>(n % tvx::kPhPairBase),
+                     data);
 }
 
 void phBlank(uint8_t data[4]) { tvx::allBlank(data); }

@@ -12,13 +12,14 @@
 #include <cstdint>
 #include <string>
 
+#include "catalog/assignment.h"
 #include "epic/epic.h"
 #include "platform/os.h"
 
 namespace tvxcard {
 
 inline constexpr int kDevices = tvx::kDeviceSlots;   /* numbers 0..4 */
-inline constexpr int kJoysticks = 16;
+inline constexpr int kJoysticks = tvx::kJoystickCount;
 inline constexpr int32_t kMaxPh = 255;
 inline constexpr int32_t kMaxQp = 1023;
 inline constexpr int32_t kMaxDigits = 9999;

@@ -84,7 +84,9 @@ void buttonConflicts(CheckResult* result) {
       }
     }
     if (names.size() < 2) continue;
-    result->conflicts.push_back({format("joystick %u button %u (%u)", number >> 5, number & 31, number),
+    int32_t packed = static_cast<int32_t>(number);
+    result->conflicts.push_back({format("joystick %u button %u (%u)", tvx::buttonJoystick(packed),
+                                        tvx::buttonOfJoystick(packed), number),
                                  listed(names) + " act on it at the same moment"});
   }
 }

@@ -18,6 +18,7 @@
 
 #include "catalog/assignment.h"
 #include "catalog/catalog.h"
+#include "catalog/phlayout.h"
 #include "config/assign.h"
 #include "config/settingkeys.h"
 #include "config/settings.h"
@@ -127,7 +128,7 @@ Sent encodeRow(int row) {
 }
 
 std::string pairText(uint8_t b) {
-  if (b > 99) return "??";
+  if (!tvx::phPairValid(b)) return "??";
   return format("%02u", static_cast<unsigned>(b));
 }
 
@@ -516,10 +517,10 @@ void addInputs(Reference& ref) {
       k.syntax = "button[,mode] — 37 or 37,1";
       if (b.code == tvx::kResendActionCode) {
         k.meaning = "Sends every value to the card again.";
-      } else if (b.code & 0x8000) {
+      } else if (tvx::isSwitchAction(b.code)) {
         k.meaning = format("Varnel MCP mode: %s bit %d of host byte 0x%04X.",
-                           b.param ? "sets" : "clears", static_cast<int>(b.code & 7),
-                           static_cast<unsigned>(0x0506 + ((b.code >> 3) & 0x1F)));
+                           b.param ? "sets" : "clears", static_cast<int>(tvx::actionBitInByte(b.code)),
+                           static_cast<unsigned>(0x0506 + tvx::switchActionByte(b.code)));
       } else {
         k.meaning = format("Varnel MCP mode: %s command bit %d.", b.param < 0 ? "sets" : "toggles",
                            static_cast<int>(b.code));
@@ -588,16 +589,16 @@ void addSettings(Reference& ref) {
 std::string phShown(int fmt, const Sent& s) {
   if (!s.sent) return "nothing sent";
   const uint8_t* b = s.bytes;
-  unsigned word = static_cast<unsigned>(b[2] | b[3] << 8);
+  unsigned word = tvx::phWord(b);
   switch (fmt) {
     case 3:
       return format("%u%u%u%u", static_cast<unsigned>(b[3]), static_cast<unsigned>(b[2]),
                     static_cast<unsigned>(b[1]), static_cast<unsigned>(b[0]));
     case 8: case 9: {
-      if (b[0] == 0xFF && b[1] == 0) return "blank";
-      const char* side = fmt == 8 ? (b[3] & 0x80 ? "S" : "N") : (b[3] & 0x80 ? "W" : "E");
+      if (tvx::phDigitsBlank(b)) return "blank";
+      const char* side = fmt == 8 ? (tvx::phSignSet(b) ? "S" : "N") : (tvx::phSignSet(b) ? "W" : "E");
       return format("%u° %02u′ %02u.%02u″ %s", static_cast<unsigned>(b[0]), static_cast<unsigned>(b[1]),
-                    static_cast<unsigned>(b[2]), static_cast<unsigned>(b[3] & 0x7F), side);
+                    static_cast<unsigned>(b[2]), static_cast<unsigned>(tvx::phByte3Rest(b)), side);
     }
     case 12: {
       std::string text;
@@ -610,13 +611,13 @@ std::string phShown(int fmt, const Sent& s) {
                     static_cast<unsigned>(b[0]));
     default: break;
   }
-  std::string digits = (b[0] == 0xFF && b[1] == 0) ? "blank" : pairText(b[1]) + pairText(b[0]);
-  if (b[0] == 0xFF && b[1] == 0 && b[2] == 0xFF && b[3] == 0xFF) return "blank (all four bytes)";
-  std::string wordText = (word & 0x8000) && (fmt == 5 || fmt == 19)
-                             ? format("word 0x%04X, minus %u", word, word & 0x7FFF)
-                         : (word & 0x8000) ? format("word 0x%04X", word)
+  std::string digits = tvx::phDigitsBlank(b) ? "blank" : pairText(b[1]) + pairText(b[0]);
+  if (tvx::phAllBlank(b)) return "blank (all four bytes)";
+  std::string wordText = tvx::phWordNegative(word) && (fmt == 5 || fmt == 19)
+                             ? format("word 0x%04X, minus %u", word, tvx::phWordMagnitude(word))
+                         : tvx::phWordNegative(word) ? format("word 0x%04X", word)
                                            : format("word %u", word);
-  if (digits != "blank" && (word & 0x8000) && (fmt == 5 || fmt == 19)) digits = "-" + digits;
+  if (digits != "blank" && tvx::phWordNegative(word) && (fmt == 5 || fmt == 19)) digits = "-" + digits;
   return digits + " (" + wordText + ")";
 }
 
