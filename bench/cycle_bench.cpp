@@ -40,6 +40,7 @@
 #include "frame/module.h"
 #include "host/host.h"
 #include "host/layout.h"
+#include "output/send.h"
 #include "tests/testkit.h"
 
 namespace {
@@ -83,11 +84,12 @@ void startWithEverything(tvxtest::TestHost& host) {
 /* What Floor does, once. */
 int floorPass() {
   int changed = 0;
-  for (int i = 0; tvx::ValueDefTable[i].kind != tvx::kKindEnd; i++) {
-    tvx::ValueDef& r = tvx::ValueDefTable[i];
-    if (!(r.groups & tvx::Cfg.activeGroups)) continue;
-    tvx::panelRefresh(&r.var);
-    changed += std::memcmp(r.var.value, r.lastValue, 8) != 0;
+  const tvx::ValueDef* defs = tvx::Defs;
+  for (int i = 0; defs[i].kind != tvx::kKindEnd; i++) {
+    if (!(tvx::Choices.row[i].groups & tvx::Cfg.activeGroups)) continue;
+    tvx::VarBlock& var = tvx::Vars.row[i];
+    tvx::panelRefresh(&var);
+    changed += std::memcmp(var.value, tvx::Runs.row[i].lastValue, 8) != 0;
   }
   return changed;
 }

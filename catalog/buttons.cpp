@@ -6,31 +6,26 @@
 ** -1 step a setting; 0xC000 to 0xC018 and 0x8001 to 0x801A with param 0 or
 ** 1 switch an EICAS item off or on; -1 marks the five axis actions, whose
 ** param selects the MCP value the axis sets.  Several names share a code;
-** each is a configuration key of its own.  The configuration fills
-** `assignment` in the working copy, the axis poll keeps `lastAxisValue`.
+** each is a configuration key of its own.  The assignment of each row
+** lives in config/assign.h, the last axis value acted on in
+** joystick/joystick.h.
 */
 #include "catalog/catalog.h"
-
-#include "catalog/rows.h"
 
 namespace tvx {
 namespace {
 
-constexpr int32_t kAxisActionCode = -1;
-
-/* An axis action starts with no axis value acted on yet (-1). */
 constexpr ButtonDef action(const char* name, int32_t code, int32_t param) {
   ButtonDef row{};
   row.code = code;
   row.param = param;
   row.name = name;
-  row.lastAxisValue = code == kAxisActionCode ? -1 : 0;
   return row;
 }
 
 }  // namespace
 
-constexpr ButtonDef ButtonActionTableOriginal[kButtonActionCount + 1] = {
+constexpr ButtonDef ButtonActionTable[kButtonActionCount + 1] = {
   action("RESEND", 0xFFFF, 0), /* 0 */
   action("MCP_SPDBTN", 0xA, 0), /* 1 */
   action("MCP_HDGBTN", 0xB, 0), /* 2 */
@@ -186,14 +181,7 @@ constexpr ButtonDef ButtonActionTableOriginal[kButtonActionCount + 1] = {
   action("MCP_MACH_VAR", -1, 4), /* 152 */
   action(nullptr, 0, 0), /* end */
 };
-static_assert(ButtonActionTableOriginal[kButtonActionCount - 1].name != nullptr,
+static_assert(ButtonActionTable[kButtonActionCount - 1].name != nullptr,
               "every action row is present");
-
-#define BUTTON_ROWS(f) \
-  TVX_ROWS100(f, 0), TVX_ROWS10(f, 100), TVX_ROWS10(f, 110), TVX_ROWS10(f, 120), \
-      TVX_ROWS10(f, 130), TVX_ROWS10(f, 140), f(150), f(151), f(152), f(153)
-static_assert(rowsInOrder<kButtonActionCount + 1>({BUTTON_ROWS(TVX_ROW_NUMBER)}));
-#define ORIGINAL_BUTTON(i) ButtonActionTableOriginal[i]
-constinit ButtonDef ButtonActionTable[kButtonActionCount + 1] = {BUTTON_ROWS(ORIGINAL_BUTTON)};
 
 }  // namespace tvx

@@ -1,6 +1,6 @@
 /*
 ** catalog.cpp: access to the 8 value bytes of a variable block, and the
-** restoring of the catalogues' working copies.
+** pointer through which the module reads the value definitions.
 **
 ** The simulator fills the 8 bytes as a double for most variables and as
 ** integers for some; the bytes are read with memcpy and explicit byte order
@@ -8,6 +8,7 @@
 ** the simulator's data is little-endian on every platform we run on.
 */
 #include "catalog/catalog.h"
+#include "catalog/valuedefs_table.h"
 
 #include <cstring>
 
@@ -29,10 +30,8 @@ uint32_t littleEndian32(const uint8_t* p) {
 uint32_t valueLow32(const uint8_t v[8]) { return littleEndian32(v); }
 uint32_t valueHigh32(const uint8_t v[8]) { return littleEndian32(v + 4); }
 
-void catalogResetState() {
-  std::memcpy(ValueDefTable, ValueDefTableOriginal, sizeof ValueDefTable);
-  std::memcpy(EventTable, EventTableOriginal, sizeof EventTable);
-  std::memcpy(ButtonActionTable, ButtonActionTableOriginal, sizeof ButtonActionTable);
-}
+const ValueDef* Defs = ValueDefTable;
+
+void valueDefsInstall(const ValueDef* table) { Defs = table ? table : ValueDefTable; }
 
 }  // namespace tvx

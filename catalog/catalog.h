@@ -1,11 +1,13 @@
 /*
 ** catalog.h: the built-in tables the configuration and the log refer to.
 **
-** Every table lives in exactly one place (the .cpp files of catalog/).  Tables that the
-** configuration or the run time change (ValueDefTable, EventTable,
-** ButtonActionTable) exist twice: a const original, which is never touched,
-** and a working copy that catalogResetState() restores from it.  The
-** constant tables (token names, group words, VMCP names) need no copy.
+** Every table lives in exactly one place and is constant: read-only data
+** that nothing writes.  What the configuration chooses for a row and what
+** the run time keeps for it live in arrays of the layer that writes them,
+** indexed by the same row numbers: config/valuedefs.h (groups, scales, the
+** simulator's variable blocks), config/assign.h (axis and button
+** assignments), output/send.h (the last values read and sent),
+** joystick/joystick.h (the last axis value acted on).
 */
 #pragma once
 #include <cstddef>
@@ -25,7 +27,8 @@ const char* tokenName(uint32_t tokenId);
 
 /* The simulator's variable block: passed by address to the panel
 ** functions, which fill varPtr, varType and value.  20 bytes, value at 12,
-** no padding: the simulator relies on this layout. */
+** no padding: the simulator relies on this layout.  It must sit in writable
+** memory, one per row (config/valuedefs.h). */
 struct VarBlock {
   uint32_t tokenId;
   uint32_t varPtr;
@@ -35,8 +38,10 @@ struct VarBlock {
 static_assert(sizeof(VarBlock) == 20, "variable block is 20 bytes");
 static_assert(offsetof(VarBlock, value) == 12, "value at offset 12");
 
+/* One built-in row.  groups are the built-in groups the configuration
+** starts from; scanPhase is the first value of the row's scan count. */
 struct ValueDef {
-  int32_t scanCount;
+  int32_t scanPhase;
   int32_t scanPeriod;
   uint32_t groups;
   int32_t kind;
@@ -45,23 +50,16 @@ struct ValueDef {
   double factor;
   double divisor;
   int32_t limit;
-  VarBlock var;          /* tokenId, varPtr, varType, value */
-  uint8_t lastValue[8];
+  uint32_t tokenId;      /* of the variable block; 0: no simulator variable */
   uint16_t vmcpName;
   uint16_t hostOffset;
   uint16_t hostMul;
   int16_t hostDiv;
   uint16_t hostMask;
   uint16_t hostMatch;
-  uint32_t hostValue;
-  uint32_t hostLastValue;
   uint32_t sharedSlot;
   int32_t gate;
   uint32_t substituteOffset;
-  uint32_t lastSentBytes;
-  int32_t scaleRange;
-  int32_t scaleMul;
-  int32_t scaleDiv;
 };
 
 inline constexpr int kValueDefCount = 910;        /* rows 0..909, end row 910 */
@@ -88,8 +86,17 @@ enum : int32_t {
 inline constexpr uint32_t kGroupOwnKey = 0x80000000u;
 inline constexpr uint32_t kGroupDependency = 0x20000000u;
 
-extern const ValueDef ValueDefTableOriginal[kValueDefCount + 1];
-extern ValueDef ValueDefTable[kValueDefCount + 1];
+/* The rows the module reads: the built-in table ValueDefTable
+** (catalog/valuedefs_table.h) at load and after valueDefsInstall(nullptr).
+** A test or a tool may aim it at a table of its own with the same number
+** of rows, to make a case the built-in rows do not have.  A pass that
+** walks the rows copies the pointer into a local once. */
+extern const ValueDef* Defs;
+void valueDefsInstall(const ValueDef* table);   /* nullptr: the built-in rows */
+
+/* The row number of a row of Defs: the index of what the other layers keep
+** for it. */
+inline int valueDefRow(const ValueDef& r) { return static_cast<int>(&r - Defs); }
 
 /* The 8 value bytes read as a double / as little-endian integers. */
 double valueDouble(const uint8_t v[8]);
@@ -104,18 +111,11 @@ uint32_t valueHigh32(const uint8_t v[8]);
 struct EventDef {
   int32_t eventId;       /* simulator event, or -n for KOVREL_WRITE_n */
   const char* name;      /* nullptr in the end row */
-  int32_t axisCode;
-  int16_t joystick;
-  int16_t axisField;
-  int32_t writeSize;
-  uint16_t writeOffset;
-  uint8_t writeType;
 };
 
 inline constexpr int kNamedEventCount = 77;       /* rows 0..76 */
 inline constexpr int kEventCount = 141;           /* + 64 KOVREL_WRITE rows */
-extern const EventDef EventTableOriginal[kEventCount + 1];
-extern EventDef EventTable[kEventCount + 1];
+extern const EventDef EventTable[kEventCount + 1];
 
 /* The key / log name of a row: the row's own name, or for a KOVREL_WRITE
 ** row the template with its number written in.  buf must hold 24 bytes. */
@@ -123,16 +123,15 @@ const char* eventName(const EventDef& row, char* buf);
 
 /* ---- button and axis actions -------------------------------------------- */
 struct ButtonDef {
-  int32_t assignment;
   int32_t code;
   int32_t param;
   const char* name;      /* nullptr in the end row */
-  int32_t lastAxisValue;
 };
 
 inline constexpr int kButtonActionCount = 153;
-extern const ButtonDef ButtonActionTableOriginal[kButtonActionCount + 1];
-extern ButtonDef ButtonActionTable[kButtonActionCount + 1];
+/* The axis actions (code -1) are the last rows, from this one on. */
+inline constexpr int kFirstAxisActionRow = 148;
+extern const ButtonDef ButtonActionTable[kButtonActionCount + 1];
 
 /* ---- group words of the Sets key ----------------------------------------- */
 struct GroupWord {
@@ -146,8 +145,5 @@ extern const GroupWord GroupTable[kGroupWordCount + 1];
 inline constexpr int kVmcpNameCount = 60;
 extern const char* const VmcpNameTable[kVmcpNameCount];
 const char* vmcpNameText(uint16_t index);   /* "" when out of range */
-
-/* Restore every working copy from its original. */
-void catalogResetState();
 
 }  // namespace tvx

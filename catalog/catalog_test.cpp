@@ -1,6 +1,6 @@
 /*
 ** catalog_test.cpp: structural checks of the built-in tables, the name
-** lookups, the value-byte helpers and the restoring of the working copies.
+** lookups, the value-byte helpers and the load-time state kept per row.
 **
 ** The structural checks hold for every row, so a row typed in the wrong
 ** place or with a field from its neighbour breaks at least one of them even
@@ -11,16 +11,22 @@
 #include <cctype>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "catalog/catalog.h"
+#include "catalog/valuedefs_table.h"
+#include "config/assign.h"
+#include "frame/module.h"
+#include "joystick/joystick.h"
+#include "tests/rowkit.h"
 #include "tests/testkit.h"
 
 namespace {
 
 using tvx::ValueDef;
-using tvx::ValueDefTableOriginal;
+using tvx::ValueDefTable;
 
 constexpr int kEndRow = tvx::kValueDefCount;
 
@@ -72,7 +78,7 @@ TEST(TokenNames, LookupIsBoundedAndEmptyOutsideTheTable) {
 
 TEST(ValueDefs, KindsStandInTheirRowRangesAndOnlyTheLastRowEndsTheTable) {
   for (int r = 0; r < kEndRow; r++) {
-    int32_t kind = ValueDefTableOriginal[r].kind;
+    int32_t kind = ValueDefTable[r].kind;
     if (r <= 305 || r == 836)
       EXPECT_TRUE(kind == tvx::kKindPh || kind == tvx::kKindQp || kind == tvx::kKindContinuation) << r;
     else if (r <= 310)
@@ -83,17 +89,17 @@ TEST(ValueDefs, KindsStandInTheirRowRangesAndOnlyTheLastRowEndsTheTable) {
       EXPECT_EQ(kind, tvx::kKindLogSmall) << r;
   }
   const ValueDef zero{};
-  EXPECT_EQ(std::memcmp(&ValueDefTableOriginal[kEndRow], &zero, sizeof zero), 0);
+  EXPECT_EQ(std::memcmp(&ValueDefTable[kEndRow], &zero, sizeof zero), 0);
 }
 
 TEST(ValueDefs, ContinuationRowsFollowAHeadOfTheSameOutput) {
   int continuations = 0;
   for (int r = 0; r < kEndRow; r++) {
-    const ValueDef& row = ValueDefTableOriginal[r];
+    const ValueDef& row = ValueDefTable[r];
     if (row.kind != tvx::kKindContinuation) continue;
     continuations++;
     ASSERT_GT(r, 0);
-    const ValueDef& above = ValueDefTableOriginal[r - 1];
+    const ValueDef& above = ValueDefTable[r - 1];
     EXPECT_TRUE(above.kind == tvx::kKindPh || above.kind == tvx::kKindContinuation) << r;
     EXPECT_EQ(row.epicNumber, above.epicNumber) << r;
     EXPECT_EQ(row.groups, above.groups) << r;
@@ -106,7 +112,7 @@ TEST(ValueDefs, ContinuationRowsFollowAHeadOfTheSameOutput) {
 TEST(ValueDefs, FieldsStayWithinTheirMeanings) {
   std::set<uint32_t> sharedSlots;
   for (int r = 0; r < kEndRow; r++) {
-    const ValueDef& row = ValueDefTableOriginal[r];
+    const ValueDef& row = ValueDefTable[r];
     SCOPED_TRACE("row " + std::to_string(r));
     switch (row.kind) {
       case tvx::kKindPh:
@@ -121,17 +127,17 @@ TEST(ValueDefs, FieldsStayWithinTheirMeanings) {
     EXPECT_TRUE(row.epicNumber >= -1 && row.epicNumber <= 255);
     if (row.epicNumber < 0) EXPECT_EQ(row.kind, tvx::kKindPh);   /* internal rows are read, never sent */
     EXPECT_TRUE(std::set<int32_t>({0, 2, 5, 10, 20, 30}).count(row.scanPeriod));
-    EXPECT_TRUE(row.scanCount >= 0 && row.scanCount < (row.scanPeriod ? row.scanPeriod : 1));
+    EXPECT_TRUE(row.scanPhase >= 0 && row.scanPhase < (row.scanPeriod ? row.scanPeriod : 1));
     EXPECT_TRUE(std::set<int32_t>({0, 99, 999, 3899}).count(row.limit));
     EXPECT_TRUE(std::set<int32_t>({0, -1, -2, -3, 7, 9, 11, 13}).count(row.gate));
     EXPECT_GE(row.divisor, 0.0);
 
     /* A record with no variable takes its value from a host word. */
-    ASSERT_LT(row.var.tokenId, static_cast<uint32_t>(tvx::kTokenCount));
-    if (row.var.tokenId == 0)
+    ASSERT_LT(row.tokenId, static_cast<uint32_t>(tvx::kTokenCount));
+    if (row.tokenId == 0)
       EXPECT_NE(row.hostOffset, 0);
     else
-      EXPECT_STRNE(tvx::tokenName(row.var.tokenId), "");
+      EXPECT_STRNE(tvx::tokenName(row.tokenId), "");
     if (row.hostOffset == 0)
       EXPECT_EQ(row.vmcpName, 0);
     else
@@ -149,10 +155,6 @@ TEST(ValueDefs, FieldsStayWithinTheirMeanings) {
 
     /* Nothing that changes at run time or by configuration is built in. */
     EXPECT_EQ(row.groups & (tvx::kGroupOwnKey | tvx::kGroupDependency), 0u);
-    EXPECT_TRUE(row.var.varPtr == 0 && row.var.varType == 0 && tvx::valueLow32(row.var.value) == 0 &&
-                tvx::valueHigh32(row.var.value) == 0 && tvx::valueLow32(row.lastValue) == 0 &&
-                tvx::valueHigh32(row.lastValue) == 0 && row.hostValue == 0 && row.hostLastValue == 0 &&
-                row.lastSentBytes == 0 && row.scaleRange == 0 && row.scaleMul == 0 && row.scaleDiv == 0);
   }
 }
 
@@ -165,7 +167,7 @@ TEST(ValueDefs, NoGroupWordSendsTwoOutputsToOneNumber) {
     uint32_t active = 0x00000001u | tvx::GroupTable[w].mask;
     std::map<std::pair<int32_t, int32_t>, int> owner;   /* (kind, number) -> row */
     for (int r = 0; r < kEndRow; r++) {
-      const ValueDef& row = ValueDefTableOriginal[r];
+      const ValueDef& row = ValueDefTable[r];
       if ((row.kind != tvx::kKindPh && row.kind != tvx::kKindQp) || row.epicNumber < 0) continue;
       if ((row.groups & active) == 0) continue;
       auto [it, fresh] = owner.emplace(std::make_pair(row.kind, row.epicNumber), r);
@@ -178,7 +180,7 @@ TEST(ValueDefs, NoGroupWordSendsTwoOutputsToOneNumber) {
 TEST(ValueDefs, LogOnlyRowsFollowTheirRules) {
   uint32_t previous = 0;
   for (int r = 311; r < kEndRow; r++) {
-    const ValueDef& row = ValueDefTableOriginal[r];
+    const ValueDef& row = ValueDefTable[r];
     if (r == 836) continue;
     SCOPED_TRACE("row " + std::to_string(r));
     EXPECT_EQ(row.scanPeriod, 30);
@@ -186,39 +188,39 @@ TEST(ValueDefs, LogOnlyRowsFollowTheirRules) {
     EXPECT_EQ(row.groups, r <= 405 ? 0x1000000u : 0x2000000u);
     if (r < 406) continue;
     /* kind 5: ids 356..861 in order, without those that have an output row */
-    uint32_t id = row.var.tokenId;
+    uint32_t id = row.tokenId;
     EXPECT_GT(id, previous);
     EXPECT_TRUE(id != 363 && id != 364 && id != 788);
-    EXPECT_EQ(row.scanCount, id == 539 ? 0 : static_cast<int32_t>(1 + (id - 356) % 29));
+    EXPECT_EQ(row.scanPhase, id == 539 ? 0 : static_cast<int32_t>(1 + (id - 356) % 29));
     previous = id;
   }
-  EXPECT_EQ(ValueDefTableOriginal[406].var.tokenId, 356u);
-  EXPECT_EQ(ValueDefTableOriginal[909].var.tokenId, 861u);
-  EXPECT_EQ(ValueDefTableOriginal[835].var.tokenId, 787u);
-  EXPECT_EQ(ValueDefTableOriginal[837].var.tokenId, 789u);
-  EXPECT_EQ(ValueDefTableOriginal[836].var.tokenId, 788u);
-  EXPECT_EQ(ValueDefTableOriginal[836].epicNumber, 98);
+  EXPECT_EQ(ValueDefTable[406].tokenId, 356u);
+  EXPECT_EQ(ValueDefTable[909].tokenId, 861u);
+  EXPECT_EQ(ValueDefTable[835].tokenId, 787u);
+  EXPECT_EQ(ValueDefTable[837].tokenId, 789u);
+  EXPECT_EQ(ValueDefTable[836].tokenId, 788u);
+  EXPECT_EQ(ValueDefTable[836].epicNumber, 98);
 }
 
 TEST(ValueDefs, RowsTheOtherSubsystemsRelyOn) {
   /* The internal N2 rows: reachable only through the dependency pass. */
   for (int r : {160, 172, 184, 196}) {
-    EXPECT_EQ(ValueDefTableOriginal[r].epicNumber, -1) << r;
-    EXPECT_EQ(ValueDefTableOriginal[r].groups, 0u) << r;
+    EXPECT_EQ(ValueDefTable[r].epicNumber, -1) << r;
+    EXPECT_EQ(ValueDefTable[r].groups, 0u) << r;
   }
   /* Configuration flags are read only in a full resend. */
   for (int r = 0; r <= 17; r++) {
-    EXPECT_EQ(ValueDefTableOriginal[r].scanPeriod, 0) << r;
-    EXPECT_EQ(ValueDefTableOriginal[r].groups, 0x100u) << r;
+    EXPECT_EQ(ValueDefTable[r].scanPeriod, 0) << r;
+    EXPECT_EQ(ValueDefTable[r].groups, 0x100u) << r;
   }
   /* Fuel capacities: two heads with their continuations. */
-  for (int r : {18, 19, 20}) EXPECT_EQ(ValueDefTableOriginal[r].epicNumber, 80) << r;
-  for (int r : {22, 23, 24}) EXPECT_EQ(ValueDefTableOriginal[r].epicNumber, 82) << r;
-  EXPECT_EQ(ValueDefTableOriginal[18].kind, tvx::kKindPh);
-  EXPECT_EQ(ValueDefTableOriginal[22].kind, tvx::kKindPh);
+  for (int r : {18, 19, 20}) EXPECT_EQ(ValueDefTable[r].epicNumber, 80) << r;
+  for (int r : {22, 23, 24}) EXPECT_EQ(ValueDefTable[r].epicNumber, 82) << r;
+  EXPECT_EQ(ValueDefTable[18].kind, tvx::kKindPh);
+  EXPECT_EQ(ValueDefTable[22].kind, tvx::kKindPh);
   /* VOR1_CODE feeds shared slot 19. */
-  EXPECT_EQ(ValueDefTableOriginal[315].var.tokenId, 46u);
-  EXPECT_EQ(ValueDefTableOriginal[315].sharedSlot, 19u);
+  EXPECT_EQ(ValueDefTable[315].tokenId, 46u);
+  EXPECT_EQ(ValueDefTable[315].sharedSlot, 19u);
 }
 
 /* ---- events, actions, groups, VMCP names ------------------------------------ */
@@ -228,7 +230,7 @@ TEST(Events, NamedRowsThenSixtyFourPseudoRowsThenTheEnd) {
   std::set<std::string> names;
   char buf[24];
   for (int r = 0; r < tvx::kEventCount; r++) {
-    const tvx::EventDef& row = tvx::EventTableOriginal[r];
+    const tvx::EventDef& row = tvx::EventTable[r];
     ASSERT_NE(row.name, nullptr) << r;
     if (r < tvx::kNamedEventCount) {
       EXPECT_GT(row.eventId, 0x10000) << r;
@@ -237,8 +239,9 @@ TEST(Events, NamedRowsThenSixtyFourPseudoRowsThenTheEnd) {
       EXPECT_EQ(row.eventId, -(r - tvx::kNamedEventCount + 1)) << r;
       EXPECT_STREQ(row.name, "KOVREL_WRITE_nn") << r;
     }
-    EXPECT_TRUE(row.axisCode == 0 && row.joystick == 0 && row.axisField == 0 && row.writeSize == 0 &&
-                row.writeOffset == 0 && row.writeType == 0)
+    const tvx::AxisEventChoice& axis = tvx::Assign.axisEvents[r];
+    EXPECT_TRUE(axis.axisCode == 0 && axis.joystick == 0 && axis.axisField == 0 && axis.writeSize == 0 &&
+                axis.writeOffset == 0 && axis.writeType == 0)
         << r;
     EXPECT_TRUE(names.insert(tvx::eventName(row, buf)).second) << "key twice: " << buf;
     auto [it, fresh] = byId.emplace(row.eventId, row.name);
@@ -248,8 +251,8 @@ TEST(Events, NamedRowsThenSixtyFourPseudoRowsThenTheEnd) {
       EXPECT_STREQ(row.name, "COM_STBY_RADIO_SWITCH_TO");
     }
   }
-  EXPECT_EQ(tvx::EventTableOriginal[tvx::kEventCount].name, nullptr);
-  EXPECT_EQ(tvx::EventTableOriginal[tvx::kEventCount].eventId, 0);
+  EXPECT_EQ(tvx::EventTable[tvx::kEventCount].name, nullptr);
+  EXPECT_EQ(tvx::EventTable[tvx::kEventCount].eventId, 0);
 }
 
 TEST(Events, NameWritesThePseudoNumberIntoTheTemplate) {
@@ -275,23 +278,23 @@ TEST(Events, NameWritesThePseudoNumberIntoTheTemplate) {
     EXPECT_STREQ(tvx::eventName(row, buf), c.expected) << c.eventId;
   }
   char buf[24];
-  EXPECT_STREQ(tvx::eventName(tvx::EventTableOriginal[77], buf), "KOVREL_WRITE_1");
-  EXPECT_STREQ(tvx::eventName(tvx::EventTableOriginal[140], buf), "KOVREL_WRITE_64");
+  EXPECT_STREQ(tvx::eventName(tvx::EventTable[77], buf), "KOVREL_WRITE_1");
+  EXPECT_STREQ(tvx::eventName(tvx::EventTable[140], buf), "KOVREL_WRITE_64");
 }
 
 TEST(ButtonActions, UniqueNamesAndAxisRowsStartWithNoValue) {
   std::set<std::string> names;
   for (int r = 0; r < tvx::kButtonActionCount; r++) {
-    const tvx::ButtonDef& row = tvx::ButtonActionTableOriginal[r];
+    const tvx::ButtonDef& row = tvx::ButtonActionTable[r];
     ASSERT_NE(row.name, nullptr) << r;
     EXPECT_TRUE(names.insert(row.name).second) << row.name;
-    EXPECT_EQ(row.assignment, 0) << r;
+    EXPECT_EQ(tvx::Assign.buttonAssignments[r], 0) << r;
     bool axis = r >= 148;
     EXPECT_EQ(row.code < 0, axis) << r;
-    EXPECT_EQ(row.lastAxisValue, axis ? -1 : 0) << r;
+    EXPECT_EQ(tvx::Joy.lastAxisValue.row[r], axis ? -1 : 0) << r;
     if (axis) EXPECT_EQ(row.param, r - 148);
   }
-  EXPECT_EQ(tvx::ButtonActionTableOriginal[tvx::kButtonActionCount].name, nullptr);
+  EXPECT_EQ(tvx::ButtonActionTable[tvx::kButtonActionCount].name, nullptr);
 }
 
 TEST(GroupWords, WordsMasksAndEnd) {
@@ -329,43 +332,67 @@ TEST(ValueBytes, DoubleAndLittleEndianWords) {
   EXPECT_EQ(tvx::valueHigh32(v), 0x3FF00000u);
   EXPECT_EQ(tvx::valueDouble(v), 1.0);
   /* The block's value sits at offset 12: an odd address for a double. */
-  tvx::ValueDef row{};
-  tvx::setValueDouble(row.var.value, -123.25);
-  EXPECT_EQ(tvx::valueDouble(row.var.value), -123.25);
+  tvx::VarBlock block{};
+  tvx::setValueDouble(block.value, -123.25);
+  EXPECT_EQ(tvx::valueDouble(block.value), -123.25);
 }
 
-/* ---- working copies -------------------------------------------------------- */
+/* ---- the state kept per row ------------------------------------------------ */
 
-bool workingCopiesMatchOriginals() {
-  return std::memcmp(tvx::ValueDefTable, ValueDefTableOriginal, sizeof tvx::ValueDefTable) == 0 &&
-         std::memcmp(tvx::EventTable, tvx::EventTableOriginal, sizeof tvx::EventTable) == 0 &&
-         std::memcmp(tvx::ButtonActionTable, tvx::ButtonActionTableOriginal,
-                     sizeof tvx::ButtonActionTable) == 0;
+/* What the configuration and the run time keep per row holds the values
+** the built-in rows give it, and the rows read are the built-in ones. */
+bool rowStateAtLoadValues() {
+  if (tvx::Defs != ValueDefTable) return false;
+  for (int i = 0; i <= kEndRow; i++) {
+    const tvx::ValueChoice& c = tvx::Choices.row[i];
+    const tvx::VarBlock& v = tvx::Vars.row[i];
+    const tvx::ValueRun& run = tvx::Runs.row[i];
+    const tvx::ValueRun zeroRun{ValueDefTable[i].scanPhase, {}, 0, 0, 0};
+    if (c.groups != ValueDefTable[i].groups || c.scaleRange || c.scaleMul || c.scaleDiv) return false;
+    if (v.tokenId != ValueDefTable[i].tokenId || v.varPtr || v.varType ||
+        std::memcmp(v.value, zeroRun.lastValue, 8) != 0)
+      return false;
+    if (std::memcmp(&run, &zeroRun, sizeof run) != 0) return false;
+  }
+  const tvx::AxisEventChoice noAxis{};
+  for (int i = 0; i <= tvx::kEventCount; i++) {
+    if (std::memcmp(&tvx::Assign.axisEvents[i], &noAxis, sizeof noAxis) != 0) return false;
+  }
+  for (int i = 0; i <= tvx::kButtonActionCount; i++) {
+    const int32_t noValue = i >= tvx::kFirstAxisActionRow && i < tvx::kButtonActionCount ? -1 : 0;
+    if (tvx::Assign.buttonAssignments[i] != 0 || tvx::Joy.lastAxisValue.row[i] != noValue) return false;
+  }
+  return true;
 }
 
-/* Before any reset has run: the copies are filled when the module loads. */
-TEST(WorkingCopies, MatchTheirOriginalsAtLoad) { EXPECT_TRUE(workingCopiesMatchOriginals()); }
+/* Before any reset has run: the arrays are filled when the module loads. */
+TEST(RowState, HoldsTheBuiltInValuesAtLoad) { EXPECT_TRUE(rowStateAtLoadValues()); }
 
-TEST(WorkingCopies, ResetRestoresChangedRows) {
+TEST(RowState, ResetRestoresChangedRows) {
   tvxtest::TestHost host;
-  auto same = workingCopiesMatchOriginals;
+  auto same = rowStateAtLoadValues;
   ASSERT_TRUE(same());
 
-  tvx::ValueDefTable[35].groups = 0x80000000u;   /* AIRSPEED switched by its key */
-  tvx::ValueDefTable[35].scaleRange = 100;
-  tvx::ValueDefTable[35].scanCount = 7;
-  tvx::setValueDouble(tvx::ValueDefTable[35].lastValue, 250.0);
-  tvx::ValueDefTable[909].kind = 0;
-  tvx::EventTable[77].axisCode = 5;
-  tvx::EventTable[77].writeOffset = 0x0D0C;
-  tvx::ButtonActionTable[150].assignment = 0x102;
-  tvx::ButtonActionTable[150].lastAxisValue = 4000;
+  std::optional<tvxtest::OwnRows> rows;
+  rows.emplace();
+  (*rows)[909].kind = 0;
+  tvx::Choices.row[35].groups = 0x80000000u;   /* AIRSPEED switched by its key */
+  tvx::Choices.row[35].scaleRange = 100;
+  tvx::Runs.row[35].scanCount = 7;
+  tvx::setValueDouble(tvx::Runs.row[35].lastValue, 250.0);
+  tvx::setValueDouble(tvx::Vars.row[35].value, 250.0);
+  tvx::Assign.axisEvents[77].axisCode = 5;
+  tvx::Assign.axisEvents[77].writeOffset = 0x0D0C;
+  tvx::Assign.buttonAssignments[150] = 0x102;
+  tvx::Joy.lastAxisValue.row[150] = 4000;
   ASSERT_FALSE(same());
 
-  tvx::catalogResetState();
+  tvx::resetModuleState();
   EXPECT_TRUE(same());
-  EXPECT_EQ(tvx::ValueDefTable[35].groups, 0x4u);
-  EXPECT_EQ(tvx::ButtonActionTable[150].lastAxisValue, -1);
+  EXPECT_EQ(tvx::Choices.row[35].groups, 0x4u);
+  EXPECT_EQ(tvx::Joy.lastAxisValue.row[150], -1);
+  rows.reset();   /* installed no more: the reset put the built-in rows back */
+  EXPECT_TRUE(same());
 }
 
 }  // namespace

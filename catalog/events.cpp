@@ -5,14 +5,12 @@
 ** them are the pseudo events KOVREL_WRITE_1 to KOVREL_WRITE_64, which write
 ** the axis value into the host's offset area instead; their event id is -n
 ** and they share one name template, into which eventName() writes n.  The
-** configuration fills the other fields of the working copy.
+** configuration keeps what it assigns to each row in config/assign.h.
 */
 #include "catalog/catalog.h"
 
 #include <cstdio>
 #include <cstring>
-
-#include "catalog/rows.h"
 
 namespace tvx {
 namespace {
@@ -32,7 +30,7 @@ constexpr EventDef kovrelWrite(int n) { return event(-n, kKovrelWriteTemplate); 
 
 }  // namespace
 
-constexpr EventDef EventTableOriginal[kEventCount + 1] = {
+constexpr EventDef EventTable[kEventCount + 1] = {
   event(0x101F7, "ADF_CARD_SET"), /* 0 */
   event(0x103AF, "ADF_COMPLETE_SET"), /* 1 */
   event(0x1024A, "ADF_LOWRANGE_SET"), /* 2 */
@@ -110,24 +108,27 @@ constexpr EventDef EventTableOriginal[kEventCount + 1] = {
   event(0x1021B, "ZULU_HOURS_SET"), /* 74 */
   event(0x1021C, "ZULU_MINUTES_SET"), /* 75 */
   event(0x1021E, "ZULU_YEAR_SET"), /* 76 */
-  TVX_ROWS10(kovrelWrite, 1), /* 77 .. 86 */
-  TVX_ROWS10(kovrelWrite, 11),
-  TVX_ROWS10(kovrelWrite, 21),
-  TVX_ROWS10(kovrelWrite, 31),
-  TVX_ROWS10(kovrelWrite, 41),
-  TVX_ROWS10(kovrelWrite, 51), /* 127 .. 136 */
+  kovrelWrite(1), kovrelWrite(2), kovrelWrite(3), kovrelWrite(4), /* 77 .. 80 */
+  kovrelWrite(5), kovrelWrite(6), kovrelWrite(7), kovrelWrite(8), /* 81 .. 84 */
+  kovrelWrite(9), kovrelWrite(10), kovrelWrite(11), kovrelWrite(12), /* 85 .. 88 */
+  kovrelWrite(13), kovrelWrite(14), kovrelWrite(15), kovrelWrite(16), /* 89 .. 92 */
+  kovrelWrite(17), kovrelWrite(18), kovrelWrite(19), kovrelWrite(20), /* 93 .. 96 */
+  kovrelWrite(21), kovrelWrite(22), kovrelWrite(23), kovrelWrite(24), /* 97 .. 100 */
+  kovrelWrite(25), kovrelWrite(26), kovrelWrite(27), kovrelWrite(28), /* 101 .. 104 */
+  kovrelWrite(29), kovrelWrite(30), kovrelWrite(31), kovrelWrite(32), /* 105 .. 108 */
+  kovrelWrite(33), kovrelWrite(34), kovrelWrite(35), kovrelWrite(36), /* 109 .. 112 */
+  kovrelWrite(37), kovrelWrite(38), kovrelWrite(39), kovrelWrite(40), /* 113 .. 116 */
+  kovrelWrite(41), kovrelWrite(42), kovrelWrite(43), kovrelWrite(44), /* 117 .. 120 */
+  kovrelWrite(45), kovrelWrite(46), kovrelWrite(47), kovrelWrite(48), /* 121 .. 124 */
+  kovrelWrite(49), kovrelWrite(50), kovrelWrite(51), kovrelWrite(52), /* 125 .. 128 */
+  kovrelWrite(53), kovrelWrite(54), kovrelWrite(55), kovrelWrite(56), /* 129 .. 132 */
+  kovrelWrite(57), kovrelWrite(58), kovrelWrite(59), kovrelWrite(60), /* 133 .. 136 */
   kovrelWrite(61), kovrelWrite(62), kovrelWrite(63), kovrelWrite(64), /* 137 .. 140 */
   event(0, nullptr), /* end */
 };
-static_assert(EventTableOriginal[kEventCount - 1].eventId == -kKovrelWriteCount,
+static_assert(EventTable[kNamedEventCount].eventId == -1, "KOVREL_WRITE_1 follows the named rows");
+static_assert(EventTable[kEventCount - 1].eventId == -kKovrelWriteCount,
               "the last pseudo event is KOVREL_WRITE_64");
-
-#define EVENT_ROWS(f) \
-  TVX_ROWS100(f, 0), TVX_ROWS10(f, 100), TVX_ROWS10(f, 110), TVX_ROWS10(f, 120), \
-      TVX_ROWS10(f, 130), f(140), f(141)
-static_assert(rowsInOrder<kEventCount + 1>({EVENT_ROWS(TVX_ROW_NUMBER)}));
-#define ORIGINAL_EVENT(i) EventTableOriginal[i]
-constinit EventDef EventTable[kEventCount + 1] = {EVENT_ROWS(ORIGINAL_EVENT)};
 
 const char* eventName(const EventDef& row, char* buf) {
   if (row.name == nullptr) return "";

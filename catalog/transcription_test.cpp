@@ -8,7 +8,9 @@
 ** format or a group that is wrong sends a value to the wrong display.
 **
 ** Each CSV file starts with a line of column names; each column is checked
-** against the table field of the same name.
+** against the table field of the same name, or for what the configuration
+** and the run time keep per row, against the load-time value of that
+** field in the array of the layer that keeps it.
 */
 #include <gtest/gtest.h>
 
@@ -20,6 +22,11 @@
 #include <vector>
 
 #include "catalog/catalog.h"
+#include "catalog/valuedefs_table.h"
+#include "config/assign.h"
+#include "config/valuedefs.h"
+#include "joystick/joystick.h"
+#include "output/send.h"
 
 namespace {
 
@@ -90,67 +97,91 @@ void compareTable(const char* file, const Row* table, int count, const std::vect
 
 double bytes8(const uint8_t v[8]) { return tvx::valueLow32(v) + 4294967296.0 * tvx::valueHigh32(v); }
 
+/* The row numbers 0 .. count-1: the columns look each row up in the table
+** and in the arrays kept by row. */
+std::vector<int> rowNumbers(int count) {
+  std::vector<int> rows(static_cast<size_t>(count));
+  for (int i = 0; i < count; i++) rows[static_cast<size_t>(i)] = i;
+  return rows;
+}
+
 TEST(Transcription, ValueDefinitions) {
-  using R = tvx::ValueDef;
+  using R = int;
+  using tvx::ValueDefTable;
+  auto def = [](R i) -> const tvx::ValueDef& { return ValueDefTable[i]; };
+  auto choice = [](R i) -> const tvx::ValueChoice& { return tvx::Choices.row[i]; };
+  auto var = [](R i) -> const tvx::VarBlock& { return tvx::Vars.row[i]; };
+  auto run = [](R i) -> const tvx::ValueRun& { return tvx::Runs.row[i]; };
   std::vector<Column<R>> columns = {
-      num<R>("scanCount", [](const R& r) { return r.scanCount; }),
-      num<R>("scanPeriod", [](const R& r) { return r.scanPeriod; }),
-      num<R>("groups", [](const R& r) { return r.groups; }),
-      num<R>("kind", [](const R& r) { return r.kind; }),
-      num<R>("epicNumber", [](const R& r) { return r.epicNumber; }),
-      num<R>("format", [](const R& r) { return r.format; }),
-      num<R>("factor", [](const R& r) { return r.factor; }),
-      num<R>("divisor", [](const R& r) { return r.divisor; }),
-      num<R>("limit", [](const R& r) { return r.limit; }),
-      num<R>("tokenId", [](const R& r) { return r.var.tokenId; }),
-      num<R>("varPtr", [](const R& r) { return r.var.varPtr; }),
-      num<R>("varType", [](const R& r) { return r.var.varType; }),
-      num<R>("value", [](const R& r) { return bytes8(r.var.value); }),
-      num<R>("lastValue", [](const R& r) { return bytes8(r.lastValue); }),
-      num<R>("vmcpName", [](const R& r) { return r.vmcpName; }),
-      num<R>("hostOffset", [](const R& r) { return r.hostOffset; }),
-      num<R>("hostMul", [](const R& r) { return r.hostMul; }),
-      num<R>("hostDiv", [](const R& r) { return r.hostDiv; }),
-      num<R>("hostMask", [](const R& r) { return r.hostMask; }),
-      num<R>("hostMatch", [](const R& r) { return r.hostMatch; }),
-      num<R>("hostValue", [](const R& r) { return r.hostValue; }),
-      num<R>("hostLastValue", [](const R& r) { return r.hostLastValue; }),
-      num<R>("sharedSlot", [](const R& r) { return r.sharedSlot; }),
-      num<R>("gate", [](const R& r) { return r.gate; }),
-      num<R>("substituteOffset", [](const R& r) { return r.substituteOffset; }),
-      num<R>("lastSentBytes", [](const R& r) { return r.lastSentBytes; }),
-      num<R>("scaleRange", [](const R& r) { return r.scaleRange; }),
-      num<R>("scaleMul", [](const R& r) { return r.scaleMul; }),
-      num<R>("scaleDiv", [](const R& r) { return r.scaleDiv; }),
+      num<R>("scanCount", [=](R i) { return def(i).scanPhase; }),
+      num<R>("scanPeriod", [=](R i) { return def(i).scanPeriod; }),
+      num<R>("groups", [=](R i) { return def(i).groups; }),
+      num<R>("kind", [=](R i) { return def(i).kind; }),
+      num<R>("epicNumber", [=](R i) { return def(i).epicNumber; }),
+      num<R>("format", [=](R i) { return def(i).format; }),
+      num<R>("factor", [=](R i) { return def(i).factor; }),
+      num<R>("divisor", [=](R i) { return def(i).divisor; }),
+      num<R>("limit", [=](R i) { return def(i).limit; }),
+      num<R>("tokenId", [=](R i) { return def(i).tokenId; }),
+      num<R>("varPtr", [=](R i) { return var(i).varPtr; }),
+      num<R>("varType", [=](R i) { return var(i).varType; }),
+      num<R>("value", [=](R i) { return bytes8(var(i).value); }),
+      num<R>("lastValue", [=](R i) { return bytes8(run(i).lastValue); }),
+      num<R>("vmcpName", [=](R i) { return def(i).vmcpName; }),
+      num<R>("hostOffset", [=](R i) { return def(i).hostOffset; }),
+      num<R>("hostMul", [=](R i) { return def(i).hostMul; }),
+      num<R>("hostDiv", [=](R i) { return def(i).hostDiv; }),
+      num<R>("hostMask", [=](R i) { return def(i).hostMask; }),
+      num<R>("hostMatch", [=](R i) { return def(i).hostMatch; }),
+      num<R>("hostValue", [=](R i) { return run(i).hostValue; }),
+      num<R>("hostLastValue", [=](R i) { return run(i).hostLastValue; }),
+      num<R>("sharedSlot", [=](R i) { return def(i).sharedSlot; }),
+      num<R>("gate", [=](R i) { return def(i).gate; }),
+      num<R>("substituteOffset", [=](R i) { return def(i).substituteOffset; }),
+      num<R>("lastSentBytes", [=](R i) { return run(i).lastSentBytes; }),
+      num<R>("scaleRange", [=](R i) { return choice(i).scaleRange; }),
+      num<R>("scaleMul", [=](R i) { return choice(i).scaleMul; }),
+      num<R>("scaleDiv", [=](R i) { return choice(i).scaleDiv; }),
   };
-  compareTable("valuedefs.csv", tvx::ValueDefTableOriginal, tvx::kValueDefCount + 1, columns);
+  compareTable("valuedefs.csv", rowNumbers(tvx::kValueDefCount + 1).data(), tvx::kValueDefCount + 1,
+               columns);
+  /* The state kept per row starts from the built-in row: the same file. */
+  for (int i = 0; i <= tvx::kValueDefCount; i++) {
+    EXPECT_EQ(choice(i).groups, def(i).groups) << "row " << i;
+    EXPECT_EQ(run(i).scanCount, def(i).scanPhase) << "row " << i;
+    EXPECT_EQ(var(i).tokenId, def(i).tokenId) << "row " << i;
+  }
 }
 
 TEST(Transcription, Events) {
-  using R = tvx::EventDef;
+  using R = int;
+  auto row = [](R i) -> const tvx::EventDef& { return tvx::EventTable[i]; };
+  auto axis = [](R i) -> const tvx::AxisEventChoice& { return tvx::Assign.axisEvents[i]; };
   std::vector<Column<R>> columns = {
-      num<R>("eventId", [](const R& r) { return r.eventId; }),
-      txt<R>("name", [](const R& r) { return r.name; }),
-      num<R>("axisCode", [](const R& r) { return r.axisCode; }),
-      num<R>("joystick", [](const R& r) { return r.joystick; }),
-      num<R>("axisField", [](const R& r) { return r.axisField; }),
-      num<R>("writeSize", [](const R& r) { return r.writeSize; }),
-      num<R>("writeOffset", [](const R& r) { return r.writeOffset; }),
-      num<R>("writeType", [](const R& r) { return r.writeType; }),
+      num<R>("eventId", [=](R i) { return row(i).eventId; }),
+      txt<R>("name", [=](R i) { return row(i).name; }),
+      num<R>("axisCode", [=](R i) { return axis(i).axisCode; }),
+      num<R>("joystick", [=](R i) { return axis(i).joystick; }),
+      num<R>("axisField", [=](R i) { return axis(i).axisField; }),
+      num<R>("writeSize", [=](R i) { return axis(i).writeSize; }),
+      num<R>("writeOffset", [=](R i) { return axis(i).writeOffset; }),
+      num<R>("writeType", [=](R i) { return axis(i).writeType; }),
   };
-  compareTable("events.csv", tvx::EventTableOriginal, tvx::kEventCount + 1, columns);
+  compareTable("events.csv", rowNumbers(tvx::kEventCount + 1).data(), tvx::kEventCount + 1, columns);
 }
 
 TEST(Transcription, ButtonActions) {
-  using R = tvx::ButtonDef;
+  using R = int;
+  auto row = [](R i) -> const tvx::ButtonDef& { return tvx::ButtonActionTable[i]; };
   std::vector<Column<R>> columns = {
-      num<R>("assignment", [](const R& r) { return r.assignment; }),
-      num<R>("code", [](const R& r) { return r.code; }),
-      num<R>("param", [](const R& r) { return r.param; }),
-      txt<R>("name", [](const R& r) { return r.name; }),
-      num<R>("lastAxisValue", [](const R& r) { return r.lastAxisValue; }),
+      num<R>("assignment", [](R i) { return tvx::Assign.buttonAssignments[i]; }),
+      num<R>("code", [=](R i) { return row(i).code; }),
+      num<R>("param", [=](R i) { return row(i).param; }),
+      txt<R>("name", [=](R i) { return row(i).name; }),
+      num<R>("lastAxisValue", [](R i) { return tvx::Joy.lastAxisValue.row[i]; }),
   };
-  compareTable("buttons.csv", tvx::ButtonActionTableOriginal, tvx::kButtonActionCount + 1, columns);
+  compareTable("buttons.csv", rowNumbers(tvx::kButtonActionCount + 1).data(),
+               tvx::kButtonActionCount + 1, columns);
 }
 
 TEST(Transcription, TokenGroupAndVmcpNames) {

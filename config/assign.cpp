@@ -106,18 +106,18 @@ static int32_t axisCodeFor(int letter, int32_t joystick) {
 }
 
 /* A KOVREL_WRITE_n row also says how to write: type, size and offset. */
-static const char* readWriteSpec(EventDef& row, const char* value) {
+static const char* readWriteSpec(AxisEventChoice& c, const char* value) {
   TypedTail t;
   const char* reason = parseTypedTail(value, &t);
   if (reason) return reason;
-  row.writeType = t.type;
-  row.writeSize = t.size;
-  row.writeOffset = t.offset;
+  c.writeType = t.type;
+  c.writeSize = t.size;
+  c.writeOffset = t.offset;
   return nullptr;
 }
 
-static void applyAxisKey(const char* section, EventDef& row, const char* name,
-                         const char* value) {
+static void applyAxisKey(const char* section, int i, const char* name, const char* value) {
+  AxisEventChoice& c = Assign.axisEvents[i];
   const char* digit = value;
   while (*digit && !isAsciiDigit(*digit)) digit++;
   if (!*digit) {
@@ -134,13 +134,13 @@ static void applyAxisKey(const char* section, EventDef& row, const char* name,
     observeKey(section, name, value, KeyNote::Unusable, "axis letter must be one of X Y R Z U V P");
     return;
   }
-  row.axisCode = axisCodeFor(letter, joystick);
-  row.joystick = static_cast<int16_t>(joystick);
-  row.axisField = static_cast<int16_t>(kSlotPosition[letter]);
+  c.axisCode = axisCodeFor(letter, joystick);
+  c.joystick = static_cast<int16_t>(joystick);
+  c.axisField = static_cast<int16_t>(kSlotPosition[letter]);
   Assign.axisEventsInUse |= (letter == kHatLetter) ? kAxisEventsHat : kAxisEventsAxes;
-  const char* reason = (row.eventId < 0) ? readWriteSpec(row, value) : nullptr;
+  const char* reason = (EventTable[i].eventId < 0) ? readWriteSpec(c, value) : nullptr;
   if (reason) {
-    row.axisCode = 0;
+    c.axisCode = 0;
     observeKey(section, name, value, KeyNote::Unusable, reason);
     return;
   }
@@ -155,7 +155,7 @@ void readAxisKeys(const char* section) {
   for (int i = 0; i < kEventCount && EventTable[i].name; i++) {
     const char* name = eventName(EventTable[i], nameBuf);
     if (readKey(section, name, value) == 0) continue;
-    applyAxisKey(section, EventTable[i], name, value);
+    applyAxisKey(section, i, name, value);
   }
 }
 
@@ -216,38 +216,40 @@ static bool isFlaggedSwitchAction(int32_t code) {
   return code != kResendActionCode && (code & kFlaggedSwitchBits) == kFlaggedSwitchBits;
 }
 
-static void assignButton(ButtonDef& row, uint32_t number, const char* value) {
-  row.assignment = encodeButton(number, numberAfterComma(value));
+static void assignButton(int i, uint32_t number, const char* value) {
+  int32_t a = encodeButton(number, numberAfterComma(value));
+  Assign.buttonAssignments[i] = a;
   Assign.buttonsInUse = 1;
-  if (isFlaggedSwitchAction(row.code)) Assign.switchActionsInUse = 1;
-  Assign.buttonJoysticks[buttonJoystick(row.assignment)] = kJoystickInUse;
+  if (isFlaggedSwitchAction(ButtonActionTable[i].code)) Assign.switchActionsInUse = 1;
+  Assign.buttonJoysticks[buttonJoystick(a)] = kJoystickInUse;
 }
 
-static int assignAxisAction(ButtonDef& row, uint32_t number, const char* value) {
+static int assignAxisAction(int i, uint32_t number, const char* value) {
   int32_t a = encodeAxisAction(number, numberAfterComma(value));
   if (axisActionAxis(a) == 0) {
-    row.assignment = 0;
+    Assign.buttonAssignments[i] = 0;
     return 0;
   }
-  row.assignment = a;
+  Assign.buttonAssignments[i] = a;
   Assign.axesInUse = 1;
   Assign.axisActionJoysticks[axisActionJoystick(a)] = kJoystickInUse;
   return 1;
 }
 
-static void applyButtonKey(const char* section, ButtonDef& row, const char* value) {
+static void applyButtonKey(const char* section, int i, const char* value) {
+  const ButtonDef& row = ButtonActionTable[i];
   uint32_t number = static_cast<uint32_t>(parseNumber(value));
   /* Echoed whether or not it assigns anything. */
   logEcho(row.name, value);
   if (row.code < 0) {
-    if (assignAxisAction(row, number, value)) {
+    if (assignAxisAction(i, number, value)) {
       observeKey(section, row.name, value, KeyNote::Applied, nullptr);
     } else {
       observeKey(section, row.name, value, KeyNote::Unusable, "no axis number 1..7 after a comma");
     }
     return;
   }
-  assignButton(row, number, value);
+  assignButton(i, number, value);
   if (number > kButtonNumberMask) {
     observeKey(section, row.name, value, KeyNote::LowBitsOnly,
                "number outside 0..511: only its low 9 bits are used");
@@ -260,7 +262,7 @@ void readButtonKeys(const char* section) {
   char value[kValueSize];
   for (int i = 0; i < kButtonActionCount && ButtonActionTable[i].name; i++) {
     if (readKey(section, ButtonActionTable[i].name, value) == 0) continue;
-    applyButtonKey(section, ButtonActionTable[i], value);
+    applyButtonKey(section, i, value);
   }
 }
 
@@ -272,19 +274,19 @@ void resetAssignments() {
   Assign.hostReadsInUse = 0;
   Assign.switchActionsInUse = 0;
   Assign.axisEventsInUse = 0;
-  for (int i = 0; i < kEventCount && EventTable[i].name; i++) EventTable[i].axisCode = 0;
+  for (int i = 0; i < kEventCount && EventTable[i].name; i++) Assign.axisEvents[i].axisCode = 0;
   for (HostReadSlot& s : Assign.hostReadSlots) s.target = 0;
   std::memset(Assign.buttonJoysticks, 0, sizeof Assign.buttonJoysticks);
   std::memset(Assign.axisActionJoysticks, 0, sizeof Assign.axisActionJoysticks);
   std::memset(Assign.axisEventJoysticks, 0, sizeof Assign.axisEventJoysticks);
   for (int i = 0; i < kButtonActionCount && ButtonActionTable[i].name; i++) {
-    ButtonActionTable[i].assignment = 0;
+    Assign.buttonAssignments[i] = 0;
   }
 }
 
 void assignResetState() {
   Assign = Assignments{};
-  resetAssignments();   /* the assignment columns of the tables */
+  resetAssignments();
 }
 
 }  // namespace tvx

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "catalog/assignment.h"
+#include "catalog/catalog.h"
 
 namespace tvx {
 
@@ -21,11 +22,27 @@ inline constexpr int kHostReadSlots = 64;
 inline constexpr int kHostReadKeySize = 24;
 const char* hostReadKey(int n, char out[kHostReadKeySize]);
 
+/* What an axis key assigns to an EventTable row, by the same row number:
+** the joystick axis that drives it and, for a KOVREL_WRITE_n row, how the
+** axis value is written. */
+struct AxisEventChoice {
+  int32_t axisCode;     /* 0: no axis */
+  int16_t joystick;
+  int16_t axisField;    /* position index */
+  int32_t writeSize;
+  uint16_t writeOffset;
+  uint8_t writeType;    /* 0 integer, 1 float, 2 double */
+};
+
 /* What the assignment keys set up.  The joystick marks start as
 ** kJoystickInUse for every joystick an assignment names; the joystick
 ** layer then keeps in them how reading that joystick goes. */
 struct Assignments {
   HostReadSlot hostReadSlots[kHostReadSlots] = {};
+  AxisEventChoice axisEvents[kEventCount + 1] = {};
+  /* By ButtonActionTable row: the button or axis (catalog/assignment.h),
+  ** 0 for none. */
+  int32_t buttonAssignments[kButtonActionCount + 1] = {};
   int32_t buttonsInUse = 0;
   int32_t axesInUse = 0;
   int32_t hostReadsInUse = 0;

@@ -12,6 +12,7 @@
 #include "catalog/catalog.h"
 #include "config/assign.h"
 #include "config/cfgtest.h"
+#include "joystick/joytest.h"
 #include "tests/testkit.h"
 
 namespace {
@@ -21,22 +22,8 @@ using cfgtest::hasLine;
 using cfgtest::startWith;
 using tvxtest::TestHost;
 
-tvx::EventDef& eventRow(const std::string& name) {
-  char buf[24];
-  for (int i = 0; tvx::EventTable[i].name; i++) {
-    if (name == tvx::eventName(tvx::EventTable[i], buf)) return tvx::EventTable[i];
-  }
-  ADD_FAILURE() << "no event row " << name;
-  return tvx::EventTable[tvx::kEventCount];
-}
-
-tvx::ButtonDef& buttonRow(const std::string& name) {
-  for (int i = 0; tvx::ButtonActionTable[i].name; i++) {
-    if (name == tvx::ButtonActionTable[i].name) return tvx::ButtonActionTable[i];
-  }
-  ADD_FAILURE() << "no button row " << name;
-  return tvx::ButtonActionTable[tvx::kButtonActionCount];
-}
+joytest::EventRow eventRow(const std::string& name) { return joytest::event(name); }
+joytest::ActionRow buttonRow(const std::string& name) { return joytest::action(name.c_str()); }
 
 int usedJoysticks(const uint8_t joysticks[16]) {
   int n = 0;
@@ -64,7 +51,7 @@ TEST(AxisKeys, LetterAndJoystickGiveCodeAndField) {
     SCOPED_TRACE(c.value);
     TestHost h;
     startWith(h, std::string("[Default]\nADF_CARD_SET=") + c.value + "\n");
-    const tvx::EventDef& row = eventRow("ADF_CARD_SET");
+    const joytest::EventRow row = eventRow("ADF_CARD_SET");
     EXPECT_EQ(row.axisCode, c.code);
     bool accepted = c.code != 0;
     EXPECT_EQ(hasLine(h, std::string("CFG: ADF_CARD_SET=") + c.value), accepted);
@@ -106,7 +93,7 @@ TEST(AxisKeys, KovrelWriteRowsAlsoTakeTypeSizeAndOffset) {
     SCOPED_TRACE(c.value);
     TestHost h;
     startWith(h, std::string("[Default]\nKOVREL_WRITE_1=") + c.value + "\n");
-    const tvx::EventDef& row = eventRow("KOVREL_WRITE_1");
+    const joytest::EventRow row = eventRow("KOVREL_WRITE_1");
     EXPECT_EQ(row.eventId, -1);
     EXPECT_EQ(row.axisCode, c.code);
     EXPECT_EQ(hasLine(h, std::string("CFG: KOVREL_WRITE_1=") + c.value), c.code != 0);
@@ -124,7 +111,7 @@ TEST(AxisKeys, KovrelWriteRowsAlsoTakeTypeSizeAndOffset) {
 TEST(AxisKeys, NumbersOfTheWriteRowsRunFromOneToSixtyFour) {
   TestHost h;
   startWith(h, "[Default]\nKOVREL_WRITE_64=Y2,1,66C0\nKOVREL_WRITE_0=X0,1,66C0\n");
-  const tvx::EventDef& row = eventRow("KOVREL_WRITE_64");
+  const joytest::EventRow row = eventRow("KOVREL_WRITE_64");
   EXPECT_EQ(row.eventId, -64);
   EXPECT_EQ(row.axisCode, 10);
   EXPECT_TRUE(hasLine(h, "CFG: KOVREL_WRITE_64=Y2,1,66C0"));

@@ -3,7 +3,8 @@
 ** they are scaled.
 **
 ** The configuration never adds a record; it only chooses among the rows of
-** ValueDefTable.  A record is active when its groups meet Cfg.activeGroups.
+** Defs, in Choices.  A record is active when its groups meet
+** Cfg.activeGroups.
 ** The Sets key ORs group words into Cfg.activeGroups, a key named after a
 ** simulator variable marks that variable's first record with the own-key
 ** bit (or clears all its groups: a switched-off record stays off for good,
@@ -19,10 +20,37 @@
 
 #include "base/log.h"
 #include "catalog/catalog.h"
+#include "catalog/valuedefs_table.h"
 #include "config/settings.h"
 #include "host/host.h"
 
 namespace tvx {
+
+/* In place, not by value: the arrays are too large for a copy on the
+** stack at each reset. */
+static constexpr void fillChoices(ValueChoices& c, const ValueDef* defs) {
+  for (int i = 0; i <= kValueDefCount; i++) c.row[i] = ValueChoice{defs[i].groups, 0, 0, 0};
+}
+
+static constexpr void fillBlocks(VariableBlocks& b, const ValueDef* defs) {
+  for (int i = 0; i <= kValueDefCount; i++) b.row[i] = VarBlock{defs[i].tokenId, 0, 0, {}};
+}
+
+static constexpr ValueChoices choicesOf(const ValueDef* defs) {
+  ValueChoices c{};
+  fillChoices(c, defs);
+  return c;
+}
+
+static constexpr VariableBlocks blocksOf(const ValueDef* defs) {
+  VariableBlocks b{};
+  fillBlocks(b, defs);
+  return b;
+}
+
+/* Made by the compiler: they hold their values before any code has run. */
+constinit ValueChoices Choices = choicesOf(ValueDefTable);
+constinit VariableBlocks Vars = blocksOf(ValueDefTable);
 
 /* Mode of findValueDef that picks the internal record (epicNumber < 0). */
 static constexpr uint32_t kModeInternal = 0xFFFFFFFFu;
@@ -41,14 +69,15 @@ static constexpr uint32_t kLastToken = 879;
 /* Walks stop at the end row; the bound keeps a walk inside the array even
 ** if the end row were ever missing. */
 static bool isRecord(int i) {
-  return i < kValueDefCount && ValueDefTable[i].kind != kKindEnd;
+  return i < kValueDefCount && Defs[i].kind != kKindEnd;
 }
 
 int findValueDef(uint32_t mode, uint32_t tokenId) {
   bool wantInternal = (mode == kModeInternal);
   for (int i = 0; isRecord(i); i++) {
-    ValueDef& r = ValueDefTable[i];
-    if (r.var.tokenId != tokenId || (r.epicNumber < 0) != wantInternal) continue;
+    const ValueDef& d = Defs[i];
+    if (d.tokenId != tokenId || (d.epicNumber < 0) != wantInternal) continue;
+    ValueChoice& r = Choices.row[i];
     if (mode == kModeOff) {
       r.groups = 0;
     } else if (mode == kGroupOwnKey) {
@@ -63,7 +92,7 @@ int findValueDef(uint32_t mode, uint32_t tokenId) {
 
 void resetValueDefConfig() {
   for (int i = 0; isRecord(i); i++) {
-    ValueDef& r = ValueDefTable[i];
+    ValueChoice& r = Choices.row[i];
     r.groups &= kBuiltInGroups;
     r.scaleRange = 0;
     r.scaleMul = 0;
@@ -132,7 +161,7 @@ void readSets(const char* section, int first) {
 /* ---- simulator-variable keys and their scales --------------------------- */
 
 /* "*n" or "/n" at p: the number after the operator. */
-static void setScaleFactor(ValueDef& r, const char* p) {
+static void setScaleFactor(ValueChoice& r, const char* p) {
   int32_t n = parseNumber(p + 1);
   if (*p == '*') {
     r.scaleMul = n;
@@ -153,7 +182,7 @@ static constexpr ScaleNote kScaleSaturated = {KeyNote::NumberSaturated,
 /* The factor form: "*f", "/d" or "*f,/d".  The factor's sign and a zero
 ** factor or divisor are not used (scaleRecord), so *0 and /0 alone leave
 ** the built-in factor and divisor in place. */
-static ScaleNote parseFactorScale(ValueDef& r, const char* p, const char* comma) {
+static ScaleNote parseFactorScale(ValueChoice& r, const char* p, const char* comma) {
   r.scaleRange = 0;
   r.scaleMul = 0;
   r.scaleDiv = 0;
@@ -180,7 +209,7 @@ static ScaleNote parseFactorScale(ValueDef& r, const char* p, const char* comma)
 
 /* The scale after "scale": a factor form ("*3,/2") or a range form
 ** ("steps,low,high"). */
-static ScaleNote parseScale(ValueDef& r, const char* p) {
+static ScaleNote parseScale(ValueChoice& r, const char* p) {
   const char* comma = std::strchr(p, ',');
   if (*p == '*' || *p == '/') return parseFactorScale(r, p, comma);
   /* Fields the value does not give keep what they held: the low and high
@@ -223,7 +252,7 @@ static void readVariableKey(const char* section, uint32_t tokenId, const char* n
   }
   logEcho(name, value);
   ScaleNote note = kScaleTaken;
-  if (scaled) note = parseScale(ValueDefTable[index - 1], skipBlanks(p + 5));
+  if (scaled) note = parseScale(Choices.row[index - 1], skipBlanks(p + 5));
   observeKey(section, name, value, note.note, note.reason);
 }
 
@@ -311,8 +340,8 @@ static void enableNeeds(const Dependency& d) {
 ** the table, so their own needs are enabled too. */
 void dependencyPass() {
   for (int i = 1; isRecord(i); i++) {
-    if ((ValueDefTable[i].groups & Cfg.activeGroups) == 0) continue;
-    const Dependency* d = findDependency(ValueDefTable[i].var.tokenId);
+    if ((Choices.row[i].groups & Cfg.activeGroups) == 0) continue;
+    const Dependency* d = findDependency(Defs[i].tokenId);
     if (d) enableNeeds(*d);
   }
 }
@@ -320,11 +349,17 @@ void dependencyPass() {
 /* Computed values (862 and above) have no simulator variable. */
 void registrationPass() {
   for (int i = 0; isRecord(i); i++) {
-    ValueDef& r = ValueDefTable[i];
-    if ((r.groups & Cfg.activeGroups) == 0) continue;
-    if (r.var.tokenId >= 1 && r.var.tokenId <= kLastSimToken) panelRegister(&r.var);
+    if ((Choices.row[i].groups & Cfg.activeGroups) == 0) continue;
+    const uint32_t tokenId = Defs[i].tokenId;
+    if (tokenId >= 1 && tokenId <= kLastSimToken) panelRegister(&Vars.row[i]);
   }
 }
 
+/* The blocks go back to their tokens with nothing registered or read: the
+** simulator is told of them again at the next initialisation. */
+void valueDefsResetState() {
+  fillChoices(Choices, Defs);
+  fillBlocks(Vars, Defs);
+}
 
 }  // namespace tvx

@@ -1,10 +1,38 @@
 /*
-** valuedefs.h: selection and scaling of the built-in value definitions.
+** valuedefs.h: selection and scaling of the built-in value definitions,
+** and the simulator's variable blocks they are registered with.
 */
 #pragma once
 #include <cstdint>
 
+#include "catalog/catalog.h"
+
 namespace tvx {
+
+/* What the configuration chose for a ValueDefTable row, by the same row
+** number.  At load and after a reset each row holds its built-in groups and
+** no scale. */
+struct ValueChoice {
+  uint32_t groups;       /* built-in groups and the state bits the keys set */
+  int32_t scaleRange;    /* steps of a range scale; 0: a factor scale or none */
+  int32_t scaleMul;      /* the factor, or the low bound of the range */
+  int32_t scaleDiv;      /* the divisor, or the high bound of the range */
+};
+struct ValueChoices {
+  ValueChoice row[kValueDefCount + 1];
+};
+extern ValueChoices Choices;
+
+/* One variable block per row, with the row's token id; the registration
+** (registrationPass) hands the simulator their addresses, which must not
+** move, and the reads fill their values. */
+struct VariableBlocks {
+  VarBlock row[kValueDefCount + 1];
+};
+extern VariableBlocks Vars;
+
+inline ValueChoice& choiceOf(const ValueDef& r) { return Choices.row[valueDefRow(r)]; }
+inline VarBlock& varOf(const ValueDef& r) { return Vars.row[valueDefRow(r)]; }
 
 /* The key of the group words. */
 inline constexpr char kSetsKey[] = "Sets";
@@ -34,5 +62,10 @@ void readVariableKeys(const char* section);
 void resetValueDefConfig();     /* clear state bits and scales */
 void dependencyPass();
 void registrationPass();
+
+/* Choices and Vars as at load, made from the rows of Defs: the module's
+** reset calls it with the built-in rows in place, a test after installing
+** rows of its own. */
+void valueDefsResetState();
 
 }  // namespace tvx

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "catalog/catalog.h"
+#include "catalog/valuedefs_table.h"
 #include "config/cfgtest.h"
 #include "config/valuedefs.h"
+#include "tests/rowkit.h"
 #include "tests/testkit.h"
 
 namespace {
@@ -28,17 +30,17 @@ constexpr uint32_t kAirspeed = 61;        /* CP group */
 constexpr uint32_t kPanelLights = 10;     /* CPEXTRA group */
 
 /* The first record of a token: the one a key reaches, or the internal one. */
-tvx::ValueDef& recordOf(uint32_t token, bool internal = false) {
-  for (int i = 0; tvx::ValueDefTable[i].kind != tvx::kKindEnd; i++) {
-    tvx::ValueDef& r = tvx::ValueDefTable[i];
-    if (r.var.tokenId == token && (r.epicNumber < 0) == internal) return r;
+tvxtest::BuiltInRow recordOf(uint32_t token, bool internal = false) {
+  for (int i = 0; tvx::Defs[i].kind != tvx::kKindEnd; i++) {
+    const tvx::ValueDef& r = tvx::Defs[i];
+    if (r.tokenId == token && (r.epicNumber < 0) == internal) return tvxtest::row(i);
   }
   ADD_FAILURE() << "no record for token " << token;
-  return tvx::ValueDefTable[tvx::kValueDefCount];
+  return tvxtest::row(tvx::kValueDefCount);
 }
 
-bool isActive(const tvx::ValueDef& r) { return (r.groups & tvx::Cfg.activeGroups) != 0; }
-bool isSendable(const tvx::ValueDef& r) {
+bool isActive(const tvxtest::BuiltInRow& r) { return (r.groups & tvx::Cfg.activeGroups) != 0; }
+bool isSendable(const tvxtest::BuiltInRow& r) {
   return (r.groups & tvx::Cfg.activeGroups & ~tvx::kGroupDependency) != 0;
 }
 bool registered(const TestHost& h, uint32_t token) {
@@ -124,16 +126,16 @@ TEST(Registration, WithAllEveryVariableIsRegisteredInTableOrder) {
   TestHost h;
   startWith(h, "[Default]\nSets=ALL\n");
   std::vector<uint32_t> expected;
-  for (int i = 0; tvx::ValueDefTableOriginal[i].kind != tvx::kKindEnd; i++) {
-    uint32_t token = tvx::ValueDefTableOriginal[i].var.tokenId;
+  for (int i = 0; tvx::ValueDefTable[i].kind != tvx::kKindEnd; i++) {
+    uint32_t token = tvx::ValueDefTable[i].tokenId;
     if (token >= 1 && token <= tvx::kLastSimToken) expected.push_back(token);
   }
   ASSERT_GT(expected.size(), 800u);
   EXPECT_EQ(h.registered, expected);
   /* Rows without groups are reached only as dependencies: read, never sent. */
-  for (int i = 0; tvx::ValueDefTable[i].kind != tvx::kKindEnd; i++) {
-    const tvx::ValueDef& r = tvx::ValueDefTable[i];
-    EXPECT_EQ(isSendable(r), tvx::ValueDefTableOriginal[i].groups != 0) << "row " << i;
+  for (int i = 0; tvx::Defs[i].kind != tvx::kKindEnd; i++) {
+    tvxtest::BuiltInRow r = tvxtest::row(i);
+    EXPECT_EQ(isSendable(r), tvx::ValueDefTable[i].groups != 0) << "row " << i;
   }
 }
 
@@ -141,10 +143,10 @@ TEST(Registration, DefaultGroupRegistersItsVariablesButNoComputedValue) {
   TestHost h;
   startWith(h, "[Default]\nLog=0\n");
   std::vector<uint32_t> expected;
-  for (int i = 0; tvx::ValueDefTable[i].kind != tvx::kKindEnd; i++) {
-    const tvx::ValueDef& r = tvx::ValueDefTable[i];
-    if (isActive(r) && r.var.tokenId >= 1 && r.var.tokenId <= tvx::kLastSimToken) {
-      expected.push_back(r.var.tokenId);
+  for (int i = 0; tvx::Defs[i].kind != tvx::kKindEnd; i++) {
+    tvxtest::BuiltInRow r = tvxtest::row(i);
+    if (isActive(r) && r.tokenId >= 1 && r.tokenId <= tvx::kLastSimToken) {
+      expected.push_back(r.tokenId);
     }
   }
   EXPECT_EQ(h.registered, expected);
@@ -187,7 +189,7 @@ TEST(DependencyPass, ActiveRecordsEnableWhatTheyNeed) {
     TestHost h;
     startWith(h, std::string("[Default]\nSets=NONE\n") + c.key + "\n");
     for (const Need& n : c.enabled) {
-      const tvx::ValueDef& r = recordOf(n.token, n.internal);
+      tvxtest::BuiltInRow r = recordOf(n.token, n.internal);
       EXPECT_TRUE(r.groups & tvx::kGroupDependency) << "token " << n.token;
       EXPECT_TRUE(isActive(r)) << "token " << n.token;
       EXPECT_FALSE(isSendable(r)) << "token " << n.token;
@@ -324,7 +326,7 @@ TEST(Scales, FactorAndRangeForms) {
     SCOPED_TRACE(c.value);
     TestHost h;
     startWith(h, std::string("[Default]\nAIRSPEED=") + c.value + "\n");
-    const tvx::ValueDef& r = recordOf(kAirspeed);
+    tvxtest::BuiltInRow r = recordOf(kAirspeed);
     EXPECT_EQ(r.scaleRange, c.range);
     EXPECT_EQ(r.scaleMul, c.mul);
     EXPECT_EQ(r.scaleDiv, c.div);
@@ -349,7 +351,7 @@ TEST(Scales, FieldsNotGivenKeepTheFirstSectionsValues) {
     TestHost h;
     startWith(h, std::string("[All]\nAIRSPEED=") + c.all + "\n[Default]\nAIRSPEED=" +
                      c.aircraft + "\n");
-    const tvx::ValueDef& r = recordOf(kAirspeed);
+    tvxtest::BuiltInRow r = recordOf(kAirspeed);
     EXPECT_EQ(r.scaleRange, c.result.range);
     EXPECT_EQ(r.scaleMul, c.result.mul);
     EXPECT_EQ(r.scaleDiv, c.result.div);
@@ -362,7 +364,7 @@ TEST(Scales, ClearedBeforeTheNextRead) {
   h.start();
   ASSERT_EQ(recordOf(kAirspeed).scaleRange, 100);
   changeAircraft(h, "Cessna");
-  const tvx::ValueDef& r = recordOf(kAirspeed);
+  tvxtest::BuiltInRow r = recordOf(kAirspeed);
   EXPECT_EQ(r.scaleRange, 0);
   EXPECT_EQ(r.scaleMul, 0);
   EXPECT_EQ(r.scaleDiv, 0);

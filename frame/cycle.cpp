@@ -213,15 +213,16 @@ void pollAxes() {
 ** changed is then little more than a refresh and an 8-byte comparison per
 ** active record.
 **
-** The plan is a list of the active heads in table order, each the byte
-** offset of its row in ValueDefTable, so that walking it costs next to
-** nothing.  Most heads need only a refresh through the panel function
+** The plan is a list of the active heads in table order, each its row
+** number with the marks below, so that walking it costs next to nothing.  Most heads need only a refresh through the panel function
 ** table and a comparison.  A head marked kStill has nothing to read (no
 ** variable) and only needs the comparison.  A head marked kInvolved needs
 ** more (a computed value, a host word, a substitute, continuations, an
 ** identity text whose characters are compared too); its details are in
-** HeadPlans.  How a head with a host word is read depends on the VMCP mode,
-** which changes at run time, so there are two lists, one for each mode. */
+** the plan's heads.  How a head with a host word is read depends on the
+** VMCP mode, which changes at run time, so there are two lists, one for
+** each mode.  A record's value is in its variable block (config/valuedefs.h),
+** what was last sent and its schedule in its run state (output/send.h). */
 
 /* How a record's value is brought up to date. */
 enum Read : uint8_t {
@@ -235,7 +236,8 @@ enum Read : uint8_t {
 constexpr uint32_t kInvolved = 0x80000000u;
 constexpr uint32_t kStill = 0x40000000u;
 constexpr uint32_t kMarks = kInvolved | kStill;
-static_assert(sizeof ValueDefTable < kStill, "row offsets leave the marks free");
+constexpr uint32_t kRowMask = ~kMarks;
+static_assert(kValueDefCount < kStill, "row numbers leave the marks free");
 
 /* How one active head and its continuations are read. */
 struct HeadPlan {
@@ -247,25 +249,29 @@ struct HeadPlan {
   ComputeTrigger trigger;   /* of kReadComputed */
 };
 
-uint32_t PlanFromSimulator[kValueDefCount];   /* VMCP mode off */
-uint32_t PlanFromHost[kValueDefCount];        /* VMCP mode on */
-int PlanLength = 0;
-bool PlanBuilt = false;
-HeadPlan HeadPlans[kValueDefCount];           /* by row, for active heads */
-/* How each continuation record is read (kReadNothing or a variable). */
-uint8_t ContinuationRead[kValueDefCount + 1];
+/* The plan of one configuration; empty (not built) at load. */
+struct CyclePlan {
+  uint32_t fromSimulator[kValueDefCount] = {};   /* VMCP mode off */
+  uint32_t fromHost[kValueDefCount] = {};        /* VMCP mode on */
+  int length = 0;
+  bool built = false;
+  HeadPlan heads[kValueDefCount] = {};           /* by row, for active heads */
+  /* How each continuation record is read (kReadNothing or a variable). */
+  uint8_t continuationRead[kValueDefCount + 1] = {};
+};
+constinit CyclePlan Plan;
 
 uint8_t variableRead(const ValueDef& r) {
-  if (r.var.tokenId == 0) return kReadNothing;
+  if (r.tokenId == 0) return kReadNothing;
   return r.substituteOffset != 0 ? kReadSubstituted : kReadVariable;
 }
 
 void planHead(int i) {
-  const ValueDef& r = ValueDefTable[i];
-  HeadPlan& h = HeadPlans[i];
+  const ValueDef& r = Defs[i];
+  HeadPlan& h = Plan.heads[i];
   int j = i + 1;
-  for (; j <= kValueDefCount && ValueDefTable[j].kind == kKindContinuation; j++) {
-    ContinuationRead[j] = variableRead(ValueDefTable[j]);
+  for (; j <= kValueDefCount && Defs[j].kind == kKindContinuation; j++) {
+    Plan.continuationRead[j] = variableRead(Defs[j]);
   }
   h.end = static_cast<uint16_t>(j);
   h.trigger = ComputeTrigger{};
@@ -275,27 +281,29 @@ void planHead(int i) {
   h.text = r.kind == kKindPh && r.format == kFormatIdentity;
   /* A matched host word is only decoded, whatever the record's format. */
   h.hostRead = r.hostMatch == 0 && isComputedFormat(r.format) ? kReadComputed : kReadHostWord;
-  uint32_t row = static_cast<uint32_t>(i * sizeof(ValueDef));
+  uint32_t row = static_cast<uint32_t>(i);
   uint32_t mark = kInvolved;
   bool plain = h.end == i + 1 && !h.text;
   if (plain && h.simRead == kReadVariable) mark = 0;
   if (plain && h.simRead == kReadNothing) mark = kStill;
-  PlanFromSimulator[PlanLength] = row | mark;
-  PlanFromHost[PlanLength] = row | (h.hasHostWord ? kInvolved : mark);
-  PlanLength++;
+  Plan.fromSimulator[Plan.length] = row | mark;
+  Plan.fromHost[Plan.length] = row | (h.hasHostWord ? kInvolved : mark);
+  Plan.length++;
 }
 
 /* The read schedule: a record is read every scanPeriod cycles, or every
 ** MaxScanFrequency cycles when that comes sooner; scanPeriod 0 only in a
 ** full pass. */
-inline bool scheduleDue(ValueDef& r, int32_t maxScan) {
-  if (r.scanPeriod == 0) return false;
-  int64_t c = r.scanCount;
-  bool due = c == r.scanPeriod || c + 1 >= maxScan;
+inline bool scheduleDue(int i, int32_t maxScan) {
+  const int32_t period = Defs[i].scanPeriod;
+  if (period == 0) return false;
+  int32_t& count = Runs.row[i].scanCount;
+  int64_t c = count;
+  bool due = c == period || c + 1 >= maxScan;
   int32_t next = due ? 0 : static_cast<int32_t>(static_cast<uint32_t>(c + 1));
   /* Most records are due in every cycle and stay at 0: not writing them
   ** again keeps their cache lines clean. */
-  if (next != c) r.scanCount = next;
+  if (next != c) count = next;
   return due;
 }
 
@@ -309,7 +317,8 @@ bool hostWordUnavailable(uint16_t offset) {
 
 /* The panel's 16-bit word for r, scaled and masked as the record says; the
 ** no-value word (kNoValueWord) is left as it is. */
-void decodeHostWord(ValueDef& r) {
+void decodeHostWord(int i) {
+  const ValueDef& r = Defs[i];
   uint16_t word = offsetWord(r.hostOffset & ~1u);
   uint32_t v = r.format == kFormatSignedNumber
                    ? static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(word)))
@@ -327,10 +336,10 @@ void decodeHostWord(ValueDef& r) {
     if (r.hostMask != 0) v &= r.hostMask;
     if (r.hostMatch != 0) v = v == r.hostMatch ? 1 : 0;
   }
-  r.hostValue = v;
+  Runs.row[i].hostValue = v;
 }
 
-bool valueChanged(const ValueDef& r) { return std::memcmp(r.var.value, r.lastValue, 8) != 0; }
+bool valueChanged(int i) { return std::memcmp(Vars.row[i].value, Runs.row[i].lastValue, 8) != 0; }
 
 /* What stays the same for a whole pass. */
 struct Pass {
@@ -344,29 +353,26 @@ struct Pass {
 ** need not test for one at every record. */
 void TVX_PANELCALL refreshNothing(void*) {}
 
-void readVariable(ValueDef& r, uint8_t how, const Pass& p) {
+void readVariable(int i, uint8_t how, const Pass& p) {
   if (how == kReadNothing) return;
-  p.refresh(&r.var);
+  VarBlock& var = Vars.row[i];
+  p.refresh(&var);
   if (how == kReadSubstituted) {
-    setValueDouble(r.var.value, static_cast<uint16_t>(areaRead(p.primary, r.substituteOffset, 2)));
+    const uint32_t offset = Defs[i].substituteOffset;
+    setValueDouble(var.value, static_cast<uint16_t>(areaRead(p.primary, offset, 2)));
   }
 }
 
-int rowOf(const ValueDef& r) { return static_cast<int>(&r - ValueDefTable); }
-
-/* The head a plan step names. */
-ValueDef& headOf(uint32_t step) {
-  char* table = reinterpret_cast<char*>(ValueDefTable);
-  return *reinterpret_cast<ValueDef*>(table + (step & ~kMarks));
-}
+/* The head row a plan step names. */
+int headOf(uint32_t step) { return static_cast<int>(step & kRowMask); }
 
 /* An involved head: read it and its continuations; true when the
 ** definition is to be sent.  ComputeValue would return at once when none
 ** of its trigger bits is set, so that common case is decided here. */
 template <bool kResend>
-[[gnu::noinline]] bool readDefinition(ValueDef& r, const Pass& p) {
-  const int i = rowOf(r);
-  const HeadPlan& h = HeadPlans[i];
+[[gnu::noinline]] bool readDefinition(int i, const Pass& p) {
+  const ValueDef& r = Defs[i];
+  const HeadPlan& h = Plan.heads[i];
   bool fromHost = p.hostMode && h.hasHostWord;
   uint8_t how = fromHost ? h.hostRead : h.simRead;
   switch (how) {
@@ -378,45 +384,43 @@ template <bool kResend>
       break;
     }
     case kReadHostWord:
-      decodeHostWord(r);
+      decodeHostWord(i);
       break;
     default:
-      readVariable(r, how, p);
+      readVariable(i, how, p);
       break;
   }
   /* A continuation that changed sends the whole definition. */
   bool send = kResend;
   for (int j = i + 1; j < h.end; j++) {
-    ValueDef& c = ValueDefTable[j];
-    readVariable(c, ContinuationRead[j], p);
-    if (!kResend && valueChanged(c)) send = true;
+    readVariable(j, Plan.continuationRead[j], p);
+    if (!kResend && valueChanged(j)) send = true;
   }
   if (send) return true;
-  if (fromHost) return r.hostValue != r.hostLastValue;
-  return valueChanged(r) || (h.text && identityTextChanged(r));
+  if (fromHost) return Runs.row[i].hostValue != Runs.row[i].hostLastValue;
+  return valueChanged(i) || (h.text && identityTextChanged(r));
 }
 
-/* Read head s (r) as its plan says: true when the definition is to be
+/* Read head s (row i) as its plan says: true when the definition is to be
 ** sent. */
 template <bool kResend>
-[[gnu::always_inline]] inline bool readHead(uint32_t s, ValueDef& r, PanelFn refresh,
+[[gnu::always_inline]] inline bool readHead(uint32_t s, int i, PanelFn refresh,
                                             const Pass& p) {
   if (!(s & kMarks)) {
-    refresh(&r.var);
-    return kResend || valueChanged(r);
+    refresh(&Vars.row[i]);
+    return kResend || valueChanged(i);
   }
-  if (s & kInvolved) return readDefinition<kResend>(r, p);
-  return kResend || valueChanged(r);
+  if (s & kInvolved) return readDefinition<kResend>(i, p);
+  return kResend || valueChanged(i);
 }
 
 /* Hand head r to the value sender: 1 when it queued a message.  A record
 ** the card has no time for now is owed, with the flags it was sent with.
 ** Out of line, like readDefinition, so that the walk below keeps its
 ** registers for the common case. */
-[[gnu::noinline]] int sendHead(ValueDef& r, uint8_t flags) {
-  const int row = rowOf(r);
+[[gnu::noinline]] int sendHead(int row, uint8_t flags) {
   const uint32_t refused = cardRefusals();
-  int sent = sendValue(row, r.kind, (flags & kOwedAgain) != 0,
+  int sent = sendValue(row, Defs[row].kind, (flags & kOwedAgain) != 0,
                        originOf(static_cast<uint32_t>(row), flags));
   if (cardRefusals() != refused) {
     owe(row, kOwed | flags);
@@ -434,12 +438,12 @@ template <bool kResend>
   const PanelFn refresh = p.refresh;
   const int32_t maxScan = p.maxScan;
   int queued = 0;
-  const uint32_t* const end = plan + PlanLength;
+  const uint32_t* const end = plan + Plan.length;
   for (const uint32_t* step = plan; step != end; ++step) {
     const uint32_t s = *step;
-    ValueDef& r = headOf(s);
-    if (!kResend && !scheduleDue(r, maxScan)) continue;
-    if (readHead<kResend>(s, r, refresh, p)) queued += sendHead(r, kResend ? kFullResend : 0);
+    const int i = headOf(s);
+    if (!kResend && !scheduleDue(i, maxScan)) continue;
+    if (readHead<kResend>(s, i, refresh, p)) queued += sendHead(i, kResend ? kFullResend : 0);
   }
   return queued;
 }
@@ -452,14 +456,13 @@ template <bool kResend>
   int queued = 0;
   for (const uint32_t* step = from; step != to; ++step) {
     const uint32_t s = *step;
-    ValueDef& r = headOf(s);
-    const int row = rowOf(r);
+    const int row = headOf(s);
     const uint8_t owed = Behind.rows[row];
-    if (!kResend && owed == 0 && !scheduleDue(r, p.maxScan)) continue;
-    bool send = readHead<kResend>(s, r, p.refresh, p) || (owed & kOwedAgain);
+    if (!kResend && owed == 0 && !scheduleDue(row, p.maxScan)) continue;
+    bool send = readHead<kResend>(s, row, p.refresh, p) || (owed & kOwedAgain);
     uint8_t flags = kResend ? kFullResend : static_cast<uint8_t>(owed & kFullResend);
     settle(row);
-    if (send) queued += sendHead(r, flags);
+    if (send) queued += sendHead(row, flags);
   }
   return queued;
 }
@@ -472,7 +475,7 @@ struct ValuePass {
 
 ValuePass valuePassSetUp() {
   /* Only a cycle that no initialisation came before finds no plan. */
-  if (!PlanBuilt) buildCyclePlan();
+  if (!Plan.built) buildCyclePlan();
   /* None of this changes while the pass runs. */
   ValuePass v;
   v.p.hostMode = vmcpOn();
@@ -480,7 +483,7 @@ ValuePass valuePassSetUp() {
   v.p.refresh = panelRefreshEntry();
   if (v.p.refresh == nullptr) v.p.refresh = refreshNothing;
   v.p.primary = hostPrimary();
-  v.plan = v.p.hostMode ? PlanFromHost : PlanFromSimulator;
+  v.plan = v.p.hostMode ? Plan.fromHost : Plan.fromSimulator;
   v.behind = Behind.rowsOwed != 0 || Behind.cursor != 0;
   return v;
 }
@@ -488,8 +491,8 @@ ValuePass valuePassSetUp() {
 /* The plan's steps from the first record at or after table row `row`. */
 const uint32_t* stepAtRow(const uint32_t* plan, uint32_t row) {
   const uint32_t* step = plan;
-  const uint32_t* const end = plan + PlanLength;
-  while (step != end && static_cast<uint32_t>(rowOf(headOf(*step))) < row) ++step;
+  const uint32_t* const end = plan + Plan.length;
+  while (step != end && static_cast<uint32_t>(headOf(*step)) < row) ++step;
   return step;
 }
 
@@ -593,9 +596,10 @@ bool sendMilestone(int32_t qp) {
 
 void refreshVariable(int index) {
   if (index < 0 || index > kValueDefCount) return;
-  ValueDef& r = ValueDefTable[index];
-  panelRefresh(&r.var);
-  if (r.substituteOffset != 0) setValueDouble(r.var.value, primaryWord(r.substituteOffset));
+  const ValueDef& r = Defs[index];
+  VarBlock& var = Vars.row[index];
+  panelRefresh(&var);
+  if (r.substituteOffset != 0) setValueDouble(var.value, primaryWord(r.substituteOffset));
 }
 
 void RunCycle() {
@@ -616,13 +620,14 @@ void RunCycle() {
 }
 
 void buildCyclePlan() {
-  PlanLength = 0;
-  std::memset(ContinuationRead, kReadNothing, sizeof ContinuationRead);
-  for (int i = 0; i < kValueDefCount && ValueDefTable[i].kind != kKindEnd; i++) {
-    const ValueDef& r = ValueDefTable[i];
-    if (r.kind != kKindContinuation && (r.groups & Cfg.activeGroups)) planHead(i);
+  Plan.length = 0;
+  std::memset(Plan.continuationRead, kReadNothing, sizeof Plan.continuationRead);
+  for (int i = 0; i < kValueDefCount && Defs[i].kind != kKindEnd; i++) {
+    if (Defs[i].kind != kKindContinuation && (Choices.row[i].groups & Cfg.activeGroups)) {
+      planHead(i);
+    }
   }
-  PlanBuilt = true;
+  Plan.built = true;
   /* A new plan begins with a full resend: whatever records were owed go
   ** out with it, or are no longer active. */
   std::memset(Behind.rows, 0, sizeof Behind.rows);
@@ -632,15 +637,11 @@ void buildCyclePlan() {
 }
 
 /* Besides its plan and what the card still owes, the driver keeps nothing
-** between cycles: the rest of its state lives in the records, the slots
-** and the frame's flags, which their owners reset. */
+** between cycles: the rest of its state lives in the records' run state
+** and variable blocks, the slots and the frame's flags, which their owners
+** reset. */
 void cycleResetState() {
-  PlanLength = 0;
-  PlanBuilt = false;
-  std::memset(PlanFromSimulator, 0, sizeof PlanFromSimulator);
-  std::memset(PlanFromHost, 0, sizeof PlanFromHost);
-  std::memset(HeadPlans, 0, sizeof HeadPlans);
-  std::memset(ContinuationRead, 0, sizeof ContinuationRead);
+  Plan = CyclePlan{};
   Behind = Backlog{};
 }
 

@@ -20,6 +20,7 @@
 #include "host/host.h"
 #include "host/layout.h"
 #include "output/compute.h"
+#include "tests/rowkit.h"
 #include "tests/testkit.h"
 
 using namespace tvx;
@@ -244,8 +245,10 @@ TEST(CycleSchedule, ReadSchedule) {
     local.start();
     local.cycle();                       /* the full pass */
     Cfg.maxScanFrequency = c.maxScan;
-    ValueDefTable[kComRow].scanPeriod = c.period;
-    ValueDefTable[kComRow].scanCount = c.count;
+    tvxtest::OwnRows rows;
+    tvxtest::Row com = tvxtest::row(rows, kComRow);
+    com.scanPeriod = c.period;
+    com.scanCount = c.count;
     std::vector<int> reads;
     for (int k = 1; k <= 12; k++) {
       local.setSimRaw(23, 0x2300 + bcd(k));
@@ -263,15 +266,17 @@ TEST_F(CycleTest, FullPassReadsUnscheduledRecords) {
   host.setSimRaw(23, 0x2345);
   start("");
   runCycle();
-  ValueDefTable[kComRow].scanPeriod = 0;
-  int32_t count = ValueDefTable[kComRow].scanCount;
+  tvxtest::OwnRows rows;
+  tvxtest::Row com = tvxtest::row(rows, kComRow);
+  com.scanPeriod = 0;
+  int32_t count = com.scanCount;
   host.setSimRaw(23, 0x2346);
   runCycle();
   EXPECT_TRUE(ph(1).empty());
   Frame.resendAll = 1;
   runCycle();
   EXPECT_EQ(ph(1), (DataList{{46, 23, 0x2A, 0x09}}));
-  EXPECT_EQ(ValueDefTable[kComRow].scanCount, count) << "a full pass leaves the schedule alone";
+  EXPECT_EQ(com.scanCount, count) << "a full pass leaves the schedule alone";
 }
 
 /* ---- Varnel MCP mode -------------------------------------------------------- */
@@ -379,7 +384,8 @@ TEST(CycleHostWords, Decoding) {
     tvxtest::TestHost host;
     host.writeConfig("[Default]\r\nSets=MCP\r\nVMCP=1\r\n");
     host.start();
-    ValueDef& r = ValueDefTable[kAirspeedHoldRow];
+    tvxtest::OwnRows rows;
+    tvxtest::Row r = tvxtest::row(rows, kAirspeedHoldRow);
     r.format = c.format;
     r.hostOffset = c.offset;
     r.hostMul = c.mul;
@@ -645,17 +651,17 @@ void recordRefreshes(tvxtest::TestHost& host) {
 ** except those with a period of 0, which only a full pass reads. */
 std::vector<uint32_t> expectedRefreshes(bool hostMode, bool fullPass) {
   std::vector<uint32_t> out;
-  for (int i = 0; i < kValueDefCount && ValueDefTable[i].kind != kKindEnd; i++) {
-    const ValueDef& r = ValueDefTable[i];
+  for (int i = 0; i < kValueDefCount && Defs[i].kind != kKindEnd; i++) {
+    tvxtest::BuiltInRow r = tvxtest::row(i);
     if (r.kind == kKindContinuation || !(r.groups & Cfg.activeGroups)) continue;
     if (!fullPass && r.scanPeriod == 0) continue;
     bool fromHost = hostMode && r.hostOffset != 0 && r.vmcpName != kNoVmcpName;
     int32_t format = fromHost && r.hostMatch != 0 ? 109 : r.format;
-    if (!isComputedFormat(format) && !fromHost && r.var.tokenId != 0) {
-      out.push_back(r.var.tokenId);
+    if (!isComputedFormat(format) && !fromHost && r.tokenId != 0) {
+      out.push_back(r.tokenId);
     }
-    for (int j = i + 1; ValueDefTable[j].kind == kKindContinuation; j++) {
-      if (ValueDefTable[j].var.tokenId != 0) out.push_back(ValueDefTable[j].var.tokenId);
+    for (int j = i + 1; Defs[j].kind == kKindContinuation; j++) {
+      if (Defs[j].tokenId != 0) out.push_back(Defs[j].tokenId);
     }
   }
   return out;

@@ -136,10 +136,13 @@ void stopModule() {
 
 /* Each owner puts its own state back to its load-time values: most of
 ** them assign their struct its defaults (base/runstate.h, config/settings.h,
-** config/assign.h, epic/epic.h, output/send.h, joystick/joystick.h). */
+** config/assign.h, epic/epic.h, output/send.h, joystick/joystick.h).  The
+** built-in rows go back in place first: the per-row state is made from
+** them. */
 void resetModuleState() {
   osResetState();
-  catalogResetState();
+  valueDefsInstall(nullptr);
+  valueDefsResetState();
   hostResetState();
   logResetState();
   settingsResetState();

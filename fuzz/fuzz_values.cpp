@@ -32,6 +32,7 @@
 #include <string>
 
 #include "catalog/catalog.h"
+#include "catalog/valuedefs_table.h"
 #include "fuzz/fuzzhost.h"
 #include "fuzz/targets.h"
 #include "host/layout.h"
@@ -89,7 +90,7 @@ void collectOffsets() {
   for (uint32_t o : fixedOffsetArea) addOffset(OffsetArea, OffsetAreaCount, o);
   for (uint32_t o : fixedPrimaryArea) addOffset(PrimaryArea, PrimaryAreaCount, o);
   for (int i = 0; i < tvx::kValueDefCount; i++) {
-    const tvx::ValueDef& r = tvx::ValueDefTableOriginal[i];
+    const tvx::ValueDef& r = tvx::ValueDefTable[i];
     if (r.hostOffset) addOffset(OffsetArea, OffsetAreaCount, r.hostOffset & ~1u);
     if (r.substituteOffset) addOffset(PrimaryArea, PrimaryAreaCount, r.substituteOffset);
   }

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "catalog/catalog.h"
+#include "catalog/valuedefs_table.h"
 #include "config/settings.h"
 #include "epic/epic.h"
 #include "frame/module.h"
@@ -309,8 +310,8 @@ uint32_t TextTokens[kTokens];
 
 void findTextTokens() {
   for (int i = 0; i < tvx::kValueDefCount; i++) {
-    const tvx::ValueDef& r = tvx::ValueDefTableOriginal[i];
-    uint32_t t = r.var.tokenId;
+    const tvx::ValueDef& r = tvx::ValueDefTable[i];
+    uint32_t t = r.tokenId;
     if (r.kind != tvx::kKindPh || r.format != 12 || t >= kTokens || H.isTextToken[t]) continue;
     H.isTextToken[t] = true;
     H.text[t] = new uint8_t[4];   /* exactly the four bytes the module may read */

@@ -155,12 +155,15 @@ static int32_t actionValue(const ButtonDef& row, int32_t value) {
   return row.param == 2 ? value / 100 : value;
 }
 
-static void runAxisAction(ButtonDef& row) {
-  int j = static_cast<int>(axisActionJoystick(row.assignment));
-  int slot = static_cast<int>(axisActionAxis(row.assignment));
+static void runAxisAction(int i) {
+  const ButtonDef& row = ButtonActionTable[i];
+  const int32_t assignment = Assign.buttonAssignments[i];
+  int32_t& last = Joy.lastAxisValue.row[i];
+  int j = static_cast<int>(axisActionJoystick(assignment));
+  int slot = static_cast<int>(axisActionAxis(assignment));
   if (slot == 0) return;       /* no axis: not an assignment */
   int32_t value = actionValue(row, slotValue(j, slot - 1));
-  if (value < 0 || value == row.lastAxisValue) return;
+  if (value < 0 || value == last) return;
   uint8_t* words = hostAreaPointer(kAxisWords);
   if (words && row.param >= 0 && row.param <= 4) {
     uint8_t* w = words + 2 * row.param;
@@ -169,10 +172,9 @@ static void runAxisAction(ButtonDef& row) {
   }
   if (Cfg.log || Cfg.logVmcp) {
     logAtStamp("AxisAction '%s' actioned: J%d,%d, was=%04X, now=%04X\r\n", row.name, j,
-               slot - 1, static_cast<unsigned>(row.lastAxisValue),
-               static_cast<unsigned>(value));
+               slot - 1, static_cast<unsigned>(last), static_cast<unsigned>(value));
   }
-  row.lastAxisValue = value;
+  last = value;
 }
 
 void ReadAxisActions() {
@@ -186,8 +188,8 @@ void ReadAxisActions() {
     }
     if (readsEpic()) takeEpicSlots(j);
   }
-  for (ButtonDef* row = ButtonActionTable; row->name; row++) {
-    if (row->assignment > 0 && row->code < 0) runAxisAction(*row);
+  for (int i = 0; ButtonActionTable[i].name; i++) {
+    if (Assign.buttonAssignments[i] > 0 && ButtonActionTable[i].code < 0) runAxisAction(i);
   }
 }
 
@@ -195,27 +197,29 @@ void ReadAxisActions() {
 
 /* The slot of a row's position index, or -1 when the row's fields cannot
 ** name one (the configuration gives 0 to 5 or 8, joystick 0 to 15). */
-static int rowSlot(const EventDef& row) {
-  if (row.joystick < 0 || row.joystick >= kJoystickCount) return -1;
-  if (row.axisField < 0 || row.axisField >= kPositions) return -1;
-  return kPositionSlot[row.axisField];
+static int rowSlot(const AxisEventChoice& c) {
+  if (c.joystick < 0 || c.joystick >= kJoystickCount) return -1;
+  if (c.axisField < 0 || c.axisField >= kPositions) return -1;
+  return kPositionSlot[c.axisField];
 }
 
 /* A simulator event, or for a KOVREL_WRITE_nn row a host write. */
-static void passOn(const EventDef& row, uint32_t value) {
-  if (row.eventId > 0) {
-    if (Host.sendEvent) Host.sendEvent(row.eventId, static_cast<int32_t>(value), 0);
+static void passOn(int i, uint32_t value) {
+  const int32_t eventId = EventTable[i].eventId;
+  if (eventId > 0) {
+    if (Host.sendEvent) Host.sendEvent(eventId, static_cast<int32_t>(value), 0);
   } else {
-    WriteHostValue(row, value);
+    WriteHostValue(Assign.axisEvents[i], value);
   }
 }
 
 /* Send every row of joystick j whose axis moved since the last reading. */
 static void sendMovedAxes(int j, const JoyInfoEx& info) {
   char name[24];
-  for (const EventDef* row = EventTable; row->name; row++) {
-    if (!row->axisCode || row->joystick != j || rowSlot(*row) < 0) continue;
-    int f = row->axisField;
+  for (int i = 0; EventTable[i].name; i++) {
+    const AxisEventChoice& c = Assign.axisEvents[i];
+    if (!c.axisCode || c.joystick != j || rowSlot(c) < 0) continue;
+    int f = c.axisField;
     uint32_t value = positionOf(info, f);
     if (value == Joy.lastEventRead[j][f]) continue;
     if (logsJoystickReadings(Cfg.log)) {
@@ -224,10 +228,10 @@ static void sendMovedAxes(int j, const JoyInfoEx& info) {
     }
     if (Cfg.log) {
       logAtStamp("Joy %d Axis %c: %s = %04X -> %04X\r\n", j, kPositionLetters[f],
-                 eventName(*row, name), static_cast<unsigned>(Joy.lastSentAxis[j][f]),
+                 eventName(EventTable[i], name), static_cast<unsigned>(Joy.lastSentAxis[j][f]),
                  static_cast<unsigned>(value));
     }
-    passOn(*row, value);
+    passOn(i, value);
   }
 }
 
@@ -256,19 +260,20 @@ static void sendEpicAxes() {
   int32_t sentBefore[kJoystickCount][kPositions];
   std::memcpy(sentBefore, Joy.lastSentAxis, sizeof sentBefore);
   char name[24];
-  for (const EventDef* row = EventTable; row->name; row++) {
-    if (!row->axisCode) continue;
-    int s = rowSlot(*row);
+  for (int i = 0; EventTable[i].name; i++) {
+    const AxisEventChoice& c = Assign.axisEvents[i];
+    if (!c.axisCode) continue;
+    int s = rowSlot(c);
     if (s < 0) continue;
-    int J = row->joystick, f = row->axisField;
+    int J = c.joystick, f = c.axisField;
     int32_t value = Epic.axes[J][s];
     if (value == Epic.axesPrevious[J][s] || value == sentBefore[J][f]) continue;
     if (Cfg.log) {
       logAtStamp("SetJoy %d Axis %c: %s = %04X -> %04X\r\n", J, kPositionLetters[f],
-                 eventName(*row, name), static_cast<unsigned>(sentBefore[J][f]),
+                 eventName(EventTable[i], name), static_cast<unsigned>(sentBefore[J][f]),
                  static_cast<unsigned>(value));
     }
-    passOn(*row, static_cast<uint32_t>(value));
+    passOn(i, static_cast<uint32_t>(value));
     Joy.lastSentAxis[J][f] = value;
   }
 }
@@ -288,7 +293,7 @@ void ReadAxisEvents() {
 
 /* ---- host writes ------------------------------------------------------------ */
 
-void WriteHostValue(const EventDef& row, uint32_t x) {
+void WriteHostValue(const AxisEventChoice& row, uint32_t x) {
   if (!Host.writeStateData) return;
   /* 64 bits: a size of INT32_MIN must still turn positive. */
   int64_t n = row.writeSize;

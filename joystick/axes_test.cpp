@@ -18,6 +18,7 @@
 using joytest::action;
 using joytest::count;
 using joytest::event;
+using joytest::EventRow;
 using joytest::JoyCounter;
 using joytest::linesStarting;
 using joytest::writeRow;
@@ -57,7 +58,7 @@ class Axes : public ::testing::Test {
     tvx::Assign.axisActionJoysticks[j] = 0xFF;
   }
   /* An axis event on joystick j, position index f, as the letter keys do. */
-  void assignEvent(tvx::EventDef& row, int j, int f) {
+  void assignEvent(const EventRow& row, int j, int f) {
     row.axisCode = 1;     /* any non-zero code */
     row.joystick = static_cast<int16_t>(j);
     row.axisField = static_cast<int16_t>(f);
@@ -278,8 +279,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Axes, JoystickEventsAreSentOnMovesInTableOrder) {
   tvx::Cfg.log = 3;
   /* joystick 3, R (position index 3), two rows; AxisReads at its default */
-  tvx::EventDef& first = event("ADF_CARD_SET");
-  tvx::EventDef& second = event("HEADING_BUG_SET");
+  EventRow first = event("ADF_CARD_SET");
+  EventRow second = event("HEADING_BUG_SET");
   assignEvent(second, 3, 3);
   assignEvent(first, 3, 3);
   tvx::JoyInfoEx r = readingWith(3, 1000);
@@ -305,7 +306,7 @@ TEST_F(Axes, JoystickEventsAreSentOnMovesInTableOrder) {
 
 TEST_F(Axes, CardHatValueReachesItsEvent) {
   tvx::Cfg.log = 1;
-  tvx::EventDef& row = event("HEADING_BUG_SET");
+  EventRow row = event("HEADING_BUG_SET");
   assignEvent(row, 5, 8);          /* P5 */
   row.axisCode = -6;
   tvx::Assign.axisEventJoysticks[5] = 0;  /* only the card supplies joystick 5 */
@@ -323,8 +324,8 @@ TEST_F(Axes, CardHatValueReachesItsEvent) {
 
 TEST_F(Axes, CardValueReachesEveryRowOfItsAxis) {
   tvx::Cfg.log = 1;
-  tvx::EventDef& first = event("COM_RADIO_SET");
-  tvx::EventDef& second = event("NAV1_RADIO_SET");
+  EventRow first = event("COM_RADIO_SET");
+  EventRow second = event("NAV1_RADIO_SET");
   assignEvent(second, 4, 2);       /* Z4 */
   assignEvent(first, 4, 2);
   tvx::Assign.axisEventJoysticks[4] = 0;
@@ -340,7 +341,7 @@ TEST_F(Axes, CardValueReachesEveryRowOfItsAxis) {
 
 TEST_F(Axes, CardValueToAHostWriteUsesTheKeyName) {
   tvx::Cfg.log = 1;
-  tvx::EventDef& row = writeRow(3);
+  EventRow row = writeRow(3);
   assignEvent(row, 0, 1);          /* Y0 */
   tvx::Assign.axisEventJoysticks[0] = 0;
   row.writeType = 1;
@@ -384,7 +385,7 @@ TEST_P(EventSources, FollowAxisReads) {
   const SourceCase& c = GetParam();
   tvx::Cfg.log = 1;
   tvx::Cfg.axisReads = c.axisReads;
-  tvx::EventDef& row = event("GEAR_SET");
+  EventRow row = event("GEAR_SET");
   assignEvent(row, 0, 0);          /* X0 */
   joystick(0, readingWith(1, 100));
   epicQuiet();
@@ -442,8 +443,7 @@ class HostWrites : public Axes, public ::testing::WithParamInterface<WriteCase> 
 
 TEST_P(HostWrites, EncodeAsTypedAndSized) {
   const WriteCase& c = GetParam();
-  tvx::EventDef row{};
-  row.eventId = -1;
+  tvx::AxisEventChoice row{};
   row.writeType = c.type;
   row.writeSize = c.size;
   row.writeOffset = 0xFFFE;

@@ -155,13 +155,15 @@ static int performAction(const ButtonDef& row) {
 
 static int runActions(const uint32_t current[kJoystickCount], const uint32_t changes[kJoystickCount]) {
   int result = 0;
-  for (const ButtonDef* row = ButtonActionTable; row->name; row++) {
-    if (row->assignment <= 0 || row->code < 0) continue;
-    uint32_t bit = 1u << buttonOfJoystick(row->assignment);
-    uint32_t j = buttonJoystick(row->assignment);
+  for (int i = 0; ButtonActionTable[i].name; i++) {
+    const ButtonDef& row = ButtonActionTable[i];
+    const int32_t assignment = Assign.buttonAssignments[i];
+    if (assignment <= 0 || row.code < 0) continue;
+    uint32_t bit = 1u << buttonOfJoystick(assignment);
+    uint32_t j = buttonJoystick(assignment);
     if (!(changes[j] & bit)) continue;
-    if (!rowFires(row->assignment, bit, current[j])) continue;
-    if (performAction(*row)) result = 1;
+    if (!rowFires(assignment, bit, current[j])) continue;
+    if (performAction(row)) result = 1;
   }
   return result;
 }

@@ -15,6 +15,7 @@
 #include "joystick/joytest.h"
 
 using joytest::action;
+using joytest::ActionRow;
 using joytest::count;
 using joytest::linesStarting;
 
@@ -22,7 +23,7 @@ namespace {
 
 /* Assign a row as the configuration does for value n[,m]. */
 void assign(const char* name, int32_t assignment) {
-  tvx::ButtonDef& row = action(name);
+  ActionRow row = action(name);
   row.assignment = assignment;
   tvx::Assign.buttonsInUse = 1;
   if ((row.code & 0xC000) == 0xC000) tvx::Assign.switchActionsInUse = 1;

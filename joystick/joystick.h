@@ -5,16 +5,17 @@
 #include <cstdint>
 
 #include "catalog/assignment.h"
+#include "catalog/catalog.h"
 #include "platform/os.h"
 
 namespace tvx {
 
-struct EventDef;
+struct AxisEventChoice;
 
 int ScanButtons();
 void ReadAxisActions();
 void ReadAxisEvents();
-void WriteHostValue(const EventDef& row, uint32_t x);
+void WriteHostValue(const AxisEventChoice& c, uint32_t x);
 
 /* ---- axis state ----------------------------------------------------------
 ** The axis slots, their letters and position indexes: catalog/assignment.h. */
@@ -43,6 +44,16 @@ enum HostAreaPointer : int {
 };
 uint8_t* hostAreaPointer(int which);
 
+/* The value an axis action last acted on, by ButtonActionTable row: -1
+** while it has acted on none; 0 in the rows of the other actions, which
+** have no axis. */
+struct AxisActionValues {
+  int32_t row[kButtonActionCount + 1];
+  constexpr AxisActionValues() : row() {
+    for (int i = kFirstAxisActionRow; i < kButtonActionCount; i++) row[i] = -1;
+  }
+};
+
 /* What the scans keep between cycles. */
 struct JoystickState {
   uint32_t prevButtons[kJoystickCount] = {};                 /* the button words of the last scan */
@@ -53,6 +64,7 @@ struct JoystickState {
   int32_t firstActionRead = 1;
   int32_t firstEventRead = 1;
   uint8_t* hostAreaPointers[kHostAreaPointerCount] = {};
+  AxisActionValues lastAxisValue;
 };
 extern JoystickState Joy;
 

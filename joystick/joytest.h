@@ -10,29 +10,63 @@
 #include <vector>
 
 #include "catalog/catalog.h"
+#include "config/assign.h"
+#include "joystick/joystick.h"
 #include "platform/os.h"
 #include "tests/testkit.h"
 
 namespace joytest {
 
-inline tvx::ButtonDef& action(const char* name) {
-  for (tvx::ButtonDef* r = tvx::ButtonActionTable; r->name; r++) {
-    if (std::strcmp(r->name, name) == 0) return *r;
+/* A button-action row with what the configuration and the axis poll keep
+** for it, under the names of the row's fields. */
+struct ActionRow {
+  explicit ActionRow(int i)
+      : code(tvx::ButtonActionTable[i].code), param(tvx::ButtonActionTable[i].param),
+        name(tvx::ButtonActionTable[i].name), assignment(tvx::Assign.buttonAssignments[i]),
+        lastAxisValue(tvx::Joy.lastAxisValue.row[i]) {}
+  int32_t code;
+  int32_t param;
+  const char* name;
+  int32_t& assignment;
+  int32_t& lastAxisValue;
+};
+
+inline ActionRow action(const char* name) {
+  for (int i = 0; tvx::ButtonActionTable[i].name; i++) {
+    if (std::strcmp(tvx::ButtonActionTable[i].name, name) == 0) return ActionRow(i);
   }
   ADD_FAILURE() << "no button action " << name;
-  return tvx::ButtonActionTable[tvx::kButtonActionCount];
+  return ActionRow(tvx::kButtonActionCount);
 }
 
-inline tvx::EventDef& event(const char* name) {
-  for (tvx::EventDef* r = tvx::EventTable; r->name; r++) {
-    if (std::strcmp(r->name, name) == 0) return *r;
+/* An event row with what the axis keys assigned to it. */
+struct EventRow {
+  explicit EventRow(int i)
+      : eventId(tvx::EventTable[i].eventId), choice(tvx::Assign.axisEvents[i]),
+        axisCode(choice.axisCode), joystick(choice.joystick), axisField(choice.axisField),
+        writeSize(choice.writeSize), writeOffset(choice.writeOffset), writeType(choice.writeType) {}
+  int32_t eventId;
+  tvx::AxisEventChoice& choice;
+  int32_t& axisCode;
+  int16_t& joystick;
+  int16_t& axisField;
+  int32_t& writeSize;
+  uint16_t& writeOffset;
+  uint8_t& writeType;
+};
+
+/* The row whose key is name (eventName: KOVREL_WRITE_n too). */
+inline EventRow event(const std::string& name) {
+  char buf[24];
+  for (int i = 0; tvx::EventTable[i].name; i++) {
+    if (name == tvx::eventName(tvx::EventTable[i], buf)) return EventRow(i);
   }
   ADD_FAILURE() << "no event " << name;
-  return tvx::EventTable[tvx::kEventCount];
+  return EventRow(tvx::kEventCount);
 }
 
 /* The KOVREL_WRITE_n row (eventId -n). */
-inline tvx::EventDef& writeRow(int n) { return tvx::EventTable[tvx::kNamedEventCount + n - 1]; }
+inline EventRow writeRow(int n) { return EventRow(tvx::kNamedEventCount + n - 1); }
 
 /* Log lines, time stamps shown as "T". */
 inline std::vector<std::string> lines(const tvxtest::TestHost& h) {

@@ -23,6 +23,7 @@
 #include "catalog/catalog.h"
 #include "catalog/formats.h"
 #include "config/settings.h"
+#include "config/valuedefs.h"
 #include "host/host.h"
 #include "output/send.h"
 
@@ -236,7 +237,7 @@ bool isComputedFormat(int32_t format) { return computedRow(format) != nullptr; }
 bool computeTrigger(int index, int32_t format, ComputeTrigger* out) {
   const ComputedFormat* row = computedRow(format);
   if (row == nullptr || index < 0 || index >= kValueDefCount) return false;
-  triggerBits(*row, ValueDefTable[index], out->bits);
+  triggerBits(*row, Defs[index], out->bits);
   out->everyRead = row->trigger == kEveryRead;
   return true;
 }
@@ -244,14 +245,14 @@ bool computeTrigger(int index, int32_t format, ComputeTrigger* out) {
 void ComputeValue(int index, int32_t format) {
   const ComputedFormat* row = computedRow(format);
   if (row == nullptr || index < 0 || index >= kValueDefCount) return;
-  ValueDef& r = ValueDefTable[index];
+  const ValueDef& r = Defs[index];
   uint32_t bits[2];
   triggerBits(*row, r, bits);
   bool triggered = (Shared.changeBits[0] & bits[0]) || (Shared.changeBits[1] & bits[1]);
   if (row->trigger != kEveryRead && !triggered) return;
-  double v = valueDouble(r.var.value);
+  double v = valueDouble(varOf(r).value);
   if (!row->compute(r, &v)) return;
-  setValueDouble(r.var.value, v);
+  setValueDouble(varOf(r).value, v);
   Shared.changeBits[0] &= ~bits[0];
   Shared.changeBits[1] &= ~bits[1];
 }

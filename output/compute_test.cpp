@@ -15,6 +15,7 @@
 #include "host/host.h"
 #include "output/compute.h"
 #include "output/send.h"
+#include "tests/rowkit.h"
 #include "tests/testkit.h"
 
 using namespace tvx;
@@ -29,19 +30,21 @@ class Compute : public ::testing::Test {
  protected:
   static constexpr int kRow = 600;
   tvxtest::TestHost host;
+  tvxtest::OwnRows rows;
 
   void SetUp() override { Reset(); }
+  tvxtest::Row rec() { return tvxtest::row(rows, kRow); }
   void Reset() {
     std::memset(Shared.values, 0, sizeof Shared.values);
     Shared.changeBits[0] = Shared.changeBits[1] = 0;
-    ValueDefTable[kRow] = ValueDef{};
-    setValueDouble(ValueDefTable[kRow].var.value, kUnset);
+    rec().clear();
+    setValueDouble(rec().var.value, kUnset);
   }
   double compute(int32_t format, int32_t gate = 0) {
-    ValueDefTable[kRow].format = format;
-    ValueDefTable[kRow].gate = gate;
+    rec().format = format;
+    rec().gate = gate;
     ComputeValue(kRow, format);
-    return valueDouble(ValueDefTable[kRow].var.value);
+    return valueDouble(rec().var.value);
   }
   void slots(const std::vector<std::pair<int, double>>& values) {
     for (const auto& [slot, v] : values) Shared.values[slot] = v;
@@ -207,13 +210,13 @@ TEST_F(Compute, GlideSlopeInterceptHysteresis) {
       {20.0, 0.0}, {12.0, 1.0}, {50.0, 1.0}, {90.0, 1.0}, {91.0, 0.0},
       {50.0, 0.0}, {-12.0, 1.0}, {-90.5, 0.0},
   };
-  setValueDouble(ValueDefTable[kRow].var.value, 0.0);
-  ValueDefTable[kRow].format = 106;
+  setValueDouble(rec().var.value, 0.0);
+  rec().format = 106;
   for (const auto& [needle, on] : steps) {
     Shared.values[22] = needle;
     Shared.changeBits[0] = B(22);
     ComputeValue(kRow, 106);
-    EXPECT_EQ(valueDouble(ValueDefTable[kRow].var.value), on) << needle;
+    EXPECT_EQ(valueDouble(rec().var.value), on) << needle;
   }
 }
 
@@ -259,7 +262,7 @@ TEST_F(Compute, Indicators) {
     Reset();
     slots(c.slots);
     if (c.flagSlot) flags(c.flagSlot, c.flagByte);
-    setValueDouble(ValueDefTable[kRow].var.value, 0.0);
+    setValueDouble(rec().var.value, 0.0);
     Shared.changeBits[0] = 0xFFFFFFFF;
     EXPECT_EQ(compute(c.format), c.on ? 1.0 : 0.0);
   }
@@ -269,7 +272,7 @@ TEST_F(Compute, IndicatorWidensOnceOn) {
   /* Course 6 degrees off: outside 4.5 while off, inside 6.5 while on. */
   slots({{26, 1.0}, {16, 100.0 * 65536 / 360}, {18, 100.0}, {17, 106.0}});
   for (double before : {0.0, 1.0}) {
-    setValueDouble(ValueDefTable[kRow].var.value, before);
+    setValueDouble(rec().var.value, before);
     Shared.changeBits[0] = B(17);
     EXPECT_EQ(compute(105), before);
   }
@@ -287,7 +290,7 @@ TEST_F(Compute, ZonesOfZeroOrLessSwitchTheirTestOff) {
   for (int32_t format : {105, 106, 107, 108}) {
     SCOPED_TRACE(format);
     for (double before : {0.0, 1.0}) {
-      setValueDouble(ValueDefTable[kRow].var.value, before);
+      setValueDouble(rec().var.value, before);
       Shared.changeBits[0] = 0xFFFFFFFF;
       EXPECT_EQ(compute(format), 1.0);
     }
@@ -302,8 +305,8 @@ TEST_F(Compute, TriggerNamesTheBitsTheComputationAnswersTo) {
     for (int32_t gate : {-1, 7, 13, 40}) {
       SCOPED_TRACE(std::to_string(format) + " gate " + std::to_string(gate));
       Reset();
-      ValueDefTable[kRow].format = format;
-      ValueDefTable[kRow].gate = gate;
+      rec().format = format;
+      rec().gate = gate;
       ComputeTrigger t{{0xDEAD, 0xBEEF}, true};
       bool computed = computeTrigger(kRow, format, &t);
       ASSERT_EQ(computed, isComputedFormat(format));
@@ -311,7 +314,7 @@ TEST_F(Compute, TriggerNamesTheBitsTheComputationAnswersTo) {
       Shared.values[1] = 1.0;            /* pressure altitude needs a pressure */
       Shared.changeBits[0] = Shared.changeBits[1] = 0xFFFFFFFF;
       ComputeValue(kRow, format);
-      bool worked = valueDouble(ValueDefTable[kRow].var.value) != kUnset;
+      bool worked = valueDouble(rec().var.value) != kUnset;
       uint32_t cleared[2] = {~Shared.changeBits[0], ~Shared.changeBits[1]};
       if (worked) {
         EXPECT_EQ(cleared[0], t.bits[0]);
@@ -321,13 +324,13 @@ TEST_F(Compute, TriggerNamesTheBitsTheComputationAnswersTo) {
       if (t.everyRead) continue;
       /* None of its bits set: nothing is worked out. */
       Reset();
-      ValueDefTable[kRow].format = format;
-      ValueDefTable[kRow].gate = gate;
+      rec().format = format;
+      rec().gate = gate;
       Shared.values[1] = 1.0;
       Shared.changeBits[0] = ~t.bits[0];
       Shared.changeBits[1] = ~t.bits[1];
       ComputeValue(kRow, format);
-      EXPECT_EQ(valueDouble(ValueDefTable[kRow].var.value), kUnset);
+      EXPECT_EQ(valueDouble(rec().var.value), kUnset);
     }
   }
 }

@@ -1,7 +1,7 @@
 /*
 ** send.cpp: turning one value definition into one EPIC message.
 **
-** A definition is a head record of the ValueDefTable and the continuation
+** A definition is a head record of Defs and the continuation
 ** records (kind -1) that follow it.  The head decides the encoding: a QP
 ** message whose number carries a state, or a PH message whose four data
 ** bytes carry a number both as two decimal digit pairs (bytes 0 and 1, for
@@ -23,6 +23,7 @@
 #include "base/runstate.h"
 #include "catalog/catalog.h"
 #include "catalog/formats.h"
+#include "catalog/valuedefs_table.h"
 #include "config/settings.h"
 #include "config/valuedefs.h"
 #include "epic/epic.h"
@@ -31,6 +32,20 @@
 namespace tvx {
 
 constinit SharedState Shared;
+/* In place, not by value: the array is too large for a copy on the stack
+** at each reset. */
+static constexpr void fillRuns(ValueRuns& runs, const ValueDef* defs) {
+  for (int i = 0; i <= kValueDefCount; i++) runs.row[i] = ValueRun{defs[i].scanPhase, {}, 0, 0, 0};
+}
+
+static constexpr ValueRuns runsOf(const ValueDef* defs) {
+  ValueRuns runs{};
+  fillRuns(runs, defs);
+  return runs;
+}
+
+/* Made by the compiler: it holds its values before any code has run. */
+constinit ValueRuns Runs = runsOf(ValueDefTable);
 
 int32_t truncToInt32(double d) {
   /* The negated test also catches NaN. */
@@ -72,27 +87,27 @@ constexpr SlotBitTable kSlotBits;
 void storeShared(const ValueDef& r) {
   uint32_t s = r.sharedSlot;
   if (s == 0 || s >= static_cast<uint32_t>(kSharedSlots)) return;
-  std::memcpy(&Shared.values[s], r.var.value, 8);   /* bytes, not a number */
+  std::memcpy(&Shared.values[s], varOf(r).value, 8);   /* bytes, not a number */
   Shared.changeBits[0] |= kSlotBits.slot[s].word[0];
   Shared.changeBits[1] |= kSlotBits.slot[s].word[1];
 }
 
 /* ---- record helpers ------------------------------------------------------ */
 bool isContinuation(int index) {
-  return index <= kValueDefCount && ValueDefTable[index].kind == kKindContinuation;
+  return index <= kValueDefCount && Defs[index].kind == kKindContinuation;
 }
 
-double valueOf(const ValueDef& r) { return valueDouble(r.var.value); }
-double lastValueOf(const ValueDef& r) { return valueDouble(r.lastValue); }
+double valueOf(const ValueDef& r) { return valueDouble(varOf(r).value); }
+double lastValueOf(const ValueDef& r) { return valueDouble(runOf(r).lastValue); }
 
 uint16_t low16(const ValueDef& r) {
-  return static_cast<uint16_t>(r.var.value[0] | (r.var.value[1] << 8));
+  return static_cast<uint16_t>(varOf(r).value[0] | (varOf(r).value[1] << 8));
 }
 
-void rememberValue(ValueDef& r) { std::memcpy(r.lastValue, r.var.value, 8); }
+void rememberValue(const ValueDef& r) { std::memcpy(runOf(r).lastValue, varOf(r).value, 8); }
 
 bool sendable(const ValueDef& r) {
-  return (r.groups & Cfg.activeGroups & ~kGroupDependency) != 0;
+  return (choiceOf(r).groups & Cfg.activeGroups & ~kGroupDependency) != 0;
 }
 
 bool hostSourced(const ValueDef& r) { return vmcpOn() && hasHostWord(r); }
@@ -100,7 +115,7 @@ bool hostSourced(const ValueDef& r) { return vmcpOn() && hasHostWord(r); }
 /* Host values are logged in their own form in VMCP mode, and always by the
 ** records that have no simulator variable at all. */
 bool vmcpLogged(const ValueDef& r) {
-  return (vmcpOn() || r.var.tokenId == 0) && hasHostWord(r);
+  return (vmcpOn() || r.tokenId == 0) && hasHostWord(r);
 }
 
 const char* sourceLabel(const ValueDef& r) {
@@ -124,7 +139,7 @@ int32_t qpNumber(const ValueDef& r, bool resend) {
       repeat = q == ep + 1 && last != 0.0;
       break;
     case kFormatQpIsTwo:
-      q = ep + (valueLow32(r.var.value) == 2 ? 1u : 0u);
+      q = ep + (valueLow32(varOf(r).value) == 2 ? 1u : 0u);
       break;
     case kFormatQpThreeState:
       q = v == 16383.0 ? ep : v == 0.0 ? ep + 2 : ep + 1;
@@ -136,7 +151,7 @@ int32_t qpNumber(const ValueDef& r, bool resend) {
     case kFormatQpFlag: case kFormatObiCourseOk: case kFormatGsInterceptOk:
     case kFormatLocInterceptOk: case kFormatBcInterceptOk:
       if (hostSourced(r)) {
-        q = ep + (r.hostValue != 0 ? 1u : 0u);
+        q = ep + (runOf(r).hostValue != 0 ? 1u : 0u);
       } else {
         q = ep + (v != 0.0 ? 1u : 0u);
       }
@@ -158,13 +173,13 @@ void logQpSent(const ValueDef& r, int32_t q) {
   if (!namedInLog(r)) return;
   if (vmcpLogged(r)) {
     logStamped("QP%03d sent, vmcp val=%d [0x%04X] %s\r\n", q,
-               static_cast<int>(r.hostValue), r.hostValue & 0xFFFFu,
+               static_cast<int>(runOf(r).hostValue), runOf(r).hostValue & 0xFFFFu,
                vmcpNameText(r.vmcpName));
   } else {
     logStamped("QP%03d sent, %s val=%g [0x%08lX%08lX] %s\r\n", q, sourceLabel(r),
-               valueOf(r), static_cast<unsigned long>(valueHigh32(r.var.value)),
-               static_cast<unsigned long>(valueLow32(r.var.value)),
-               tokenName(r.var.tokenId));
+               valueOf(r), static_cast<unsigned long>(valueHigh32(varOf(r).value)),
+               static_cast<unsigned long>(valueLow32(varOf(r).value)),
+               tokenName(r.tokenId));
   }
 }
 
@@ -191,7 +206,7 @@ int encodeQp(const ValueDef& r, bool resend, RecordOrigin origin) {
 ** digits. */
 void identityText(const ValueDef& r, uint8_t d[4]) {
   uintptr_t address = 0;
-  std::memcpy(&address, r.var.value, sizeof address);
+  std::memcpy(&address, varOf(r).value, sizeof address);
   const char* text = reinterpret_cast<const char*>(address);
   if (text == nullptr || text[0] == '\0') {
     blankDigits(d);
@@ -211,7 +226,7 @@ void identityText(const ValueDef& r, uint8_t d[4]) {
 bool identityTextChanged(const ValueDef& r) {
   uint8_t d[4];
   identityText(r, d);
-  return littleEndian32(d) != r.lastSentBytes;
+  return littleEndian32(d) != runOf(r).lastSentBytes;
 }
 
 namespace {
@@ -230,8 +245,8 @@ int encodeComFrequency(const ValueDef& r, uint8_t d[4]) {
 /* ADF: tens and units in BCD, hundreds; the continuation holds tenths and
 ** thousands. */
 int encodeAdfFrequency(int index, uint8_t d[4]) {
-  const ValueDef& r = ValueDefTable[index];
-  ValueDef& ext = ValueDefTable[index + 1];
+  const ValueDef& r = Defs[index];
+  const ValueDef& ext = Defs[index + 1];
   uint16_t w = low16(r), x = low16(ext);
   uint32_t tensUnits = w & 0xFF, hundreds = w >> 8;
   uint32_t tenths = x & 0xFF, thousands = x >> 8;
@@ -259,8 +274,8 @@ int encodeTransponder(const ValueDef& r, uint8_t d[4]) {
 }
 
 int encodeHourMinute(int index, uint8_t d[4]) {
-  const ValueDef& r = ValueDefTable[index];
-  ValueDef& minute = ValueDefTable[index + 1];
+  const ValueDef& r = Defs[index];
+  const ValueDef& minute = Defs[index + 1];
   d[0] = static_cast<uint8_t>(truncToInt32(valueOf(minute)));
   d[1] = static_cast<uint8_t>(truncToInt32(valueOf(r)));
   d[2] = 0;
@@ -269,11 +284,11 @@ int encodeHourMinute(int index, uint8_t d[4]) {
   return 1;
 }
 
-int encodeIdentity(ValueDef& r, uint8_t d[4]) {
+int encodeIdentity(const ValueDef& r, uint8_t d[4]) {
   identityText(r, d);
   /* What the cycle compares the text with (identityTextChanged): its
   ** address alone stays the same when the simulator writes a new text. */
-  r.lastSentBytes = littleEndian32(d);
+  runOf(r).lastSentBytes = littleEndian32(d);
   return 1;
 }
 
@@ -315,7 +330,7 @@ int encodeLongitude(const ValueDef& r, uint8_t d[4]) {
 
 /* 1 = d is ready, 0 = nothing may be sent, -1 = not one of these formats. */
 int encodeOwnFormat(int index, uint8_t d[4]) {
-  ValueDef& r = ValueDefTable[index];
+  const ValueDef& r = Defs[index];
   switch (r.format) {
     case kFormatComFrequency: return encodeComFrequency(r, d);
     case kFormatAdfFrequency: return encodeAdfFrequency(index, d);
@@ -377,9 +392,10 @@ double applyAngleRule(double v, int32_t headFormat, bool* negative) {
 ** divisor. */
 double scaleRecord(const ValueDef& r, double v) {
   double f = r.factor, d = r.divisor;
-  if (r.scaleRange == 0 && (r.scaleMul != 0 || r.scaleDiv != 0)) {
-    f = r.scaleMul;
-    d = r.scaleDiv;
+  const ValueChoice& c = choiceOf(r);
+  if (c.scaleRange == 0 && (c.scaleMul != 0 || c.scaleDiv != 0)) {
+    f = c.scaleMul;
+    d = c.scaleDiv;
   }
   if (f != 0.0) v *= std::fabs(f);
   if (d != 0.0) v /= d;
@@ -390,19 +406,19 @@ double scaleRecord(const ValueDef& r, double v) {
 ** in the next cycle: the displays they gate change with the signal. */
 void forceRereadAfter(int index) {
   for (int j = index + 1; j <= index + 4 && j <= kValueDefCount; j++) {
-    ValueDef& r = ValueDefTable[j];
-    r.scanCount = r.scanPeriod;
-    setValueDouble(r.lastValue, lastValueOf(r) + 1001.0);
+    ValueRun& run = Runs.row[j];
+    run.scanCount = Defs[j].scanPeriod;
+    setValueDouble(run.lastValue, valueDouble(run.lastValue) + 1001.0);
   }
 }
 
 /* Sum of the scaled values of the definition, rounded half away from zero. */
 int32_t convertDoubles(int index, bool* negative) {
-  ValueDef& head = ValueDefTable[index];
+  const ValueDef& head = Defs[index];
   if (isRadioSignal(head.format)) forceRereadAfter(index);
   double sum = 0.0;
   for (int j = index; j == index || isContinuation(j); j++) {
-    ValueDef& r = ValueDefTable[j];
+    const ValueDef& r = Defs[j];
     double v = valueOf(r);
     if (r.format == kFormatSignedAngle || (r.format == kFormatDirection && r.factor == 0.0)) {
       v = applyAngleRule(v, head.format, negative);
@@ -415,7 +431,8 @@ int32_t convertDoubles(int index, bool* negative) {
 
 /* The configured range scale: x within [low, high) mapped onto steps. */
 int64_t applyRangeScale(const ValueDef& r, int64_t x) {
-  int64_t steps = r.scaleRange, low = r.scaleMul, high = r.scaleDiv;
+  const ValueChoice& c = choiceOf(r);
+  int64_t steps = c.scaleRange, low = c.scaleMul, high = c.scaleDiv;
   if (x < low) x = low;
   if (x >= high) x = high - 1;
   x = high > low ? (x - low) * steps / (high - low) : 0;
@@ -434,7 +451,7 @@ void encodeWhole(const ValueDef& r, int64_t x, bool negative, uint8_t d[4]) {
     if (x > limit) x = limit;
     if (x < -limit) x = -limit;
   }
-  if (r.scaleRange != 0) {
+  if (choiceOf(r).scaleRange != 0) {
     if (negative) x = -x;
     x = applyRangeScale(r, x);
     negative = false;
@@ -456,10 +473,10 @@ void encodeWhole(const ValueDef& r, int64_t x, bool negative, uint8_t d[4]) {
 }
 
 void encodeCommon(int index, uint8_t d[4]) {
-  const ValueDef& r = ValueDefTable[index];
+  const ValueDef& r = Defs[index];
   bool negative = false;
   if (hostSourced(r) && takesHostWord(r.format)) {
-    int32_t x = static_cast<int32_t>(r.hostValue);
+    int32_t x = static_cast<int32_t>(runOf(r).hostValue);
     if (x == -1 || x == static_cast<int32_t>(kNoValueWord)) {
       allBlank(d);
       return;
@@ -474,49 +491,50 @@ void encodeCommon(int index, uint8_t d[4]) {
 
 /* 1 = send, 0 = unchanged.  A full pass skips the test but still takes the
 ** bytes as the reference for the next one. */
-int changeCheck(ValueDef& r, const uint8_t d[4], bool resend) {
+int changeCheck(const ValueDef& r, const uint8_t d[4], bool resend) {
   uint32_t bytes = littleEndian32(d);
+  uint32_t& last = runOf(r).lastSentBytes;
   if (!resend) {
-    if (bytes == r.lastSentBytes) return 0;
+    if (bytes == last) return 0;
     /* Pressure altitude that is not asked for by its own key only moves in
     ** steps of a hundred. */
-    if (r.format == kFormatPressureAltitude && !(r.groups & kGroupOwnKey) &&
-        (bytes >> 16) / 100 == (r.lastSentBytes >> 16) / 100) {
-      r.lastSentBytes = bytes;
+    if (r.format == kFormatPressureAltitude && !(choiceOf(r).groups & kGroupOwnKey) &&
+        (bytes >> 16) / 100 == (last >> 16) / 100) {
+      last = bytes;
       return 0;
     }
   }
-  r.lastSentBytes = bytes;
+  last = bytes;
   return 1;
 }
 
 void logPhSent(int index, const uint8_t d[4]) {
-  const ValueDef& r = ValueDefTable[index];
+  const ValueDef& r = Defs[index];
   int ph = r.epicNumber & 0xFF;
   unsigned b0 = d[0], b1 = d[1], b2 = d[2], b3 = d[3];
   int w = static_cast<int>(b2 + b3 * 256);
   if (!namedInLog(r)) return;
   if (vmcpLogged(r)) {
     logStamped("PH%03d = %03u %03u, %05d [Hex %02X %02X, %02X %02X], vmcp val=%d [0x%04x] %s\r\n",
-               ph, b0, b1, w, b0, b1, b2, b3, static_cast<int>(r.hostValue),
-               r.hostValue & 0xFFFFu, vmcpNameText(r.vmcpName));
+               ph, b0, b1, w, b0, b1, b2, b3, static_cast<int>(runOf(r).hostValue),
+               runOf(r).hostValue & 0xFFFFu, vmcpNameText(r.vmcpName));
     return;
   }
   const char* label = sourceLabel(r);
   logStamped("PH%03d = %03u %03u, %05d [Hex %02X %02X, %02X %02X], %s val=%g [0x%08lX%08lX] %s\r\n",
              ph, b0, b1, w, b0, b1, b2, b3, label, valueOf(r),
-             static_cast<unsigned long>(valueHigh32(r.var.value)),
-             static_cast<unsigned long>(valueLow32(r.var.value)), tokenName(r.var.tokenId));
+             static_cast<unsigned long>(valueHigh32(varOf(r).value)),
+             static_cast<unsigned long>(valueLow32(varOf(r).value)), tokenName(r.tokenId));
   for (int j = index + 1; isContinuation(j); j++) {
-    const ValueDef& c = ValueDefTable[j];
+    const ValueDef& c = Defs[j];
     logAtStamp("                                     %s val=%g [0x%08lX%08lX] %s\r\n", label,
-               valueOf(c), static_cast<unsigned long>(valueHigh32(c.var.value)),
-               static_cast<unsigned long>(valueLow32(c.var.value)), tokenName(c.var.tokenId));
+               valueOf(c), static_cast<unsigned long>(valueHigh32(varOf(c).value)),
+               static_cast<unsigned long>(valueLow32(varOf(c).value)), tokenName(c.tokenId));
   }
 }
 
 int encodePh(int index, bool resend, RecordOrigin origin) {
-  ValueDef& r = ValueDefTable[index];
+  const ValueDef& r = Defs[index];
   uint8_t* rec = reservePh(static_cast<uint8_t>(r.epicNumber));
   if (rec == nullptr) return 0;
   uint8_t* d = rec + 2;
@@ -548,28 +566,29 @@ bool logOnlyWanted(const ValueDef& r, int32_t kind) {
 void logOnly(const ValueDef& r, int32_t kind) {
   if (!sendable(r) || !logOnlyWanted(r, kind)) return;
   if (vmcpLogged(r)) {
-    logStamped("Log only: vmcp val=%d [0x%04X] %s\r\n", static_cast<int>(r.hostValue),
-               r.hostValue & 0xFFFFu, vmcpNameText(r.vmcpName));
+    logStamped("Log only: vmcp val=%d [0x%04X] %s\r\n", static_cast<int>(runOf(r).hostValue),
+               runOf(r).hostValue & 0xFFFFu, vmcpNameText(r.vmcpName));
   } else {
     logStamped("Log only: %s val=%g [0x%08lX%08lX] %s\r\n", sourceLabel(r), valueOf(r),
-               static_cast<unsigned long>(valueHigh32(r.var.value)),
-               static_cast<unsigned long>(valueLow32(r.var.value)), tokenName(r.var.tokenId));
+               static_cast<unsigned long>(valueHigh32(varOf(r).value)),
+               static_cast<unsigned long>(valueLow32(varOf(r).value)), tokenName(r.tokenId));
   }
 }
 
-void finish(ValueDef& r) {
+void finish(const ValueDef& r) {
   rememberValue(r);
-  r.hostLastValue = r.hostValue;
+  ValueRun& run = runOf(r);
+  run.hostLastValue = run.hostValue;
 }
 
 }  // namespace
 
 int sendValue(int index, int32_t kind, bool again, RecordOrigin origin) {
   if (index < 0 || index >= kValueDefCount) return 0;
-  ValueDef& head = ValueDefTable[index];
+  const ValueDef& head = Defs[index];
   const bool resend = Frame.resendAll || again;
   makeRoom(kind == kKindQp ? kQpSize : kPhSize);
-  for (int j = index; j == index || isContinuation(j); j++) storeShared(ValueDefTable[j]);
+  for (int j = index; j == index || isContinuation(j); j++) storeShared(Defs[j]);
   if (head.epicNumber < 0) {
     finish(head);
     return 0;
@@ -591,6 +610,9 @@ int sendValue(int index, int32_t kind, bool again, RecordOrigin origin) {
   return 1;
 }
 
-void sendResetState() { Shared = SharedState{}; }
+void sendResetState() {
+  Shared = SharedState{};
+  fillRuns(Runs, Defs);
+}
 
 }  // namespace tvx

@@ -4,13 +4,32 @@
 #pragma once
 #include <cstdint>
 
+#include "catalog/catalog.h"
 #include "catalog/phlayout.h"
 #include "epic/epic.h"
 #include "output/slots.h"
 
 namespace tvx {
 
-struct ValueDef;
+/* What the run time keeps for a ValueDefTable row, by the same row number.
+** The cycle (frame/) reads the records and keeps their schedule; the sender
+** remembers what went out, and also asks for a record to be read again
+** (the radio signals), so the state lives here, below both. */
+struct ValueRun {
+  int32_t scanCount;        /* cycles since the last scheduled read */
+  uint8_t lastValue[8];     /* the value bytes last sent or taken as sent */
+  uint32_t hostValue;       /* the host word of the record, decoded */
+  uint32_t hostLastValue;   /* ... as last sent */
+  uint32_t lastSentBytes;   /* the data bytes of the last PH message */
+};
+/* At load and after a reset each row's scan count is its scan phase, the
+** rest 0. */
+struct ValueRuns {
+  ValueRun row[kValueDefCount + 1];
+};
+extern ValueRuns Runs;
+
+inline ValueRun& runOf(const ValueDef& r) { return Runs.row[valueDefRow(r)]; }
 
 /* What the sender keeps for the computed values and the gated displays. */
 struct SharedState {
@@ -45,6 +64,9 @@ int32_t truncToInt32(double d);
 ** NaN and values beyond the 64-bit range give 0. */
 uint32_t wholeLow32(double d);
 
+/* Shared and Runs as at load, Runs made from the rows of Defs: the
+** module's reset calls it with the built-in rows in place, a test after
+** installing rows of its own. */
 void sendResetState();
 
 }  // namespace tvx

@@ -1,9 +1,9 @@
 /*
 ** send_test.cpp: the encoding of value definitions into EPIC messages.
 **
-** Each test builds its definition in a spare stretch of the working
-** ValueDefTable (the test host restores the table afterwards), calls
-** sendValue and looks at the record it left in the output buffer.
+** Each test builds its definition in a spare stretch of a table of its own
+** (tests/rowkit.h), installed as the rows the module reads, calls sendValue
+** and looks at the record it left in the output buffer.
 */
 #include <gtest/gtest.h>
 
@@ -22,6 +22,7 @@
 #include "epic/epic.h"
 #include "frame/module.h"
 #include "output/send.h"
+#include "tests/rowkit.h"
 #include "tests/testkit.h"
 
 using namespace tvx;
@@ -44,6 +45,7 @@ class Sender : public ::testing::Test {
  protected:
   static constexpr int kHead = 600;
   tvxtest::TestHost host;
+  tvxtest::OwnRows rows;
 
   void SetUp() override { Reset(); }
 
@@ -51,8 +53,8 @@ class Sender : public ::testing::Test {
   ** values. */
   void Reset(int32_t log = 0) {
     for (int k = 0; k < 8; k++) {
-      ValueDefTable[kHead + k] = ValueDef{};
-      ValueDefTable[kHead + k].kind = kKindLog;    /* neither end nor continuation */
+      rec(k).clear();
+      rec(k).kind = kKindLog;    /* neither end nor continuation */
     }
     Frame.resendAll = 0;
     Cfg.log = log;
@@ -62,23 +64,23 @@ class Sender : public ::testing::Test {
     Epic.outputFill = 0;
   }
 
-  ValueDef& rec(int k = 0) { return ValueDefTable[kHead + k]; }
+  tvxtest::Row rec(int k = 0) { return tvxtest::row(rows, kHead + k); }
 
-  ValueDef& define(int32_t kind, int32_t format, int32_t epic = 7) {
-    ValueDef& r = rec();
+  tvxtest::Row define(int32_t kind, int32_t format, int32_t epic = 7) {
+    tvxtest::Row r = rec();
     r.kind = kind;
     r.format = format;
     r.epicNumber = epic;
     r.groups = 0x1;
     return r;
   }
-  ValueDef& continuation(int k) {
-    ValueDef& c = rec(k);
+  tvxtest::Row continuation(int k) {
+    tvxtest::Row c = rec(k);
     c.kind = kKindContinuation;
     c.groups = 0x1;
     return c;
   }
-  void hostWord(ValueDef& r, uint32_t hostValue) {
+  void hostWord(tvxtest::Row r, uint32_t hostValue) {
     Frame.vmcpMode = -1;
     r.hostOffset = 0x04E0;
     r.vmcpName = 16;
@@ -150,9 +152,9 @@ TEST_F(Sender, OwnEncodings) {
   for (const OwnCase& c : kOwnCases) {
     SCOPED_TRACE(c.what);
     Reset();
-    ValueDef& r = define(kKindPh, c.format, 31);
+    tvxtest::Row r = define(kKindPh, c.format, 31);
     setRaw(r.var.value, c.raw);
-    ValueDef& next = continuation(1);
+    tvxtest::Row next = continuation(1);
     setRaw(next.var.value, c.next);
     EXPECT_EQ(send(), c.result);
     if (c.result) {
@@ -169,7 +171,7 @@ TEST_F(Sender, OwnEncodings) {
 }
 
 TEST_F(Sender, OwnEncodingsHaveNoChangeCheck) {
-  ValueDef& r = define(kKindPh, 1);
+  tvxtest::Row r = define(kKindPh, 1);
   setRaw(r.var.value, 0x2345);
   EXPECT_EQ(send(), 1);
   EXPECT_EQ(send(), 1);
@@ -184,9 +186,9 @@ TEST_F(Sender, ContinuationOfOwnEncodingIsRemembered) {
   for (const Case& c : {Case{2, 0x0234, 0x0105}, Case{10, bits(13.0), bits(45.0)}}) {
     SCOPED_TRACE(c.format);
     Reset();
-    ValueDef& r = define(kKindPh, c.format);
+    tvxtest::Row r = define(kKindPh, c.format);
     setRaw(r.var.value, c.head);
-    ValueDef& next = continuation(1);
+    tvxtest::Row next = continuation(1);
     setRaw(next.var.value, c.next);
     ASSERT_EQ(send(), 1);
     EXPECT_EQ(rawOf(next.lastValue), c.next);
@@ -209,7 +211,7 @@ TEST_F(Sender, IdentityText) {
       {"ABCDE", {'A', 'B', 'C', 'D'}},
   };
   char buffer[8];
-  ValueDef& r = define(kKindPh, 12);
+  tvxtest::Row r = define(kKindPh, 12);
   uintptr_t address = reinterpret_cast<uintptr_t>(buffer);
   std::memcpy(r.var.value, &address, sizeof address);
   for (const Case& c : kCases) {
@@ -293,7 +295,7 @@ TEST_F(Sender, CommonConversion) {
   for (const ConvCase& c : kConvCases) {
     SCOPED_TRACE(c.what);
     Reset();
-    ValueDef& r = define(kKindPh, c.format);
+    tvxtest::Row r = define(kKindPh, c.format);
     setValueDouble(r.var.value, c.value);
     r.factor = c.factor;
     r.divisor = c.divisor;
@@ -308,12 +310,12 @@ TEST_F(Sender, CommonConversion) {
 }
 
 TEST_F(Sender, ContinuationValuesAreSummed) {
-  ValueDef& r = define(kKindPh, 4, 80);
+  tvxtest::Row r = define(kKindPh, 4, 80);
   setValueDouble(r.var.value, 60.0);
-  ValueDef& aux = continuation(1);
+  tvxtest::Row aux = continuation(1);
   setValueDouble(aux.var.value, 30.0);
   aux.factor = 2.0;                          /* each record's own scale */
-  ValueDef& tip = continuation(2);
+  tvxtest::Row tip = continuation(2);
   setValueDouble(tip.var.value, 10.0);
   ASSERT_EQ(send(), 1);
   EXPECT_EQ(data(), (Bytes{30, 1, 130, 0}));
@@ -335,7 +337,7 @@ TEST_F(Sender, RadioSignalGatesDigits) {
   for (const GateCase& c : cases) {
     SCOPED_TRACE(c.gate);
     Reset();
-    ValueDef& r = define(kKindPh, 4);
+    tvxtest::Row r = define(kKindPh, 4);
     r.gate = c.gate;
     setValueDouble(r.var.value, 123.0);
     std::memcpy(Shared.radioSignal, c.signal, sizeof Shared.radioSignal);
@@ -347,7 +349,7 @@ TEST_F(Sender, RadioSignalGatesDigits) {
 
 TEST_F(Sender, RadioSignalIsStoredAndForcesTheNextRecordsAgain) {
   EXPECT_EQ(Shared.radioSignal[2], -1);   /* nothing encoded yet */
-  ValueDef& r = define(kKindPh, 22);
+  tvxtest::Row r = define(kKindPh, 22);
   setValueDouble(r.var.value, 75.0);
   for (int k = 1; k <= 5; k++) {
     rec(k).scanPeriod = 10 + k;
@@ -387,7 +389,7 @@ TEST_F(Sender, HostWordsReplaceTheSimulatorValue) {
   for (const HostCase& c : cases) {
     SCOPED_TRACE(c.what);
     Reset();
-    ValueDef& r = define(kKindPh, c.format);
+    tvxtest::Row r = define(kKindPh, c.format);
     r.factor = 100.0;
     r.scaleRange = 0;
     setValueDouble(r.var.value, 0.12);
@@ -402,7 +404,7 @@ TEST_F(Sender, HostWordsReplaceTheSimulatorValue) {
 /* ---- change check ------------------------------------------------------------ */
 
 TEST_F(Sender, UnchangedBytesAreNotSentAgain) {
-  ValueDef& r = define(kKindPh, 4);
+  tvxtest::Row r = define(kKindPh, 4);
   hostWord(r, 7);
   Frame.vmcpMode = 0;                          /* the host word is not in use */
   setValueDouble(r.var.value, 5.0);
@@ -416,7 +418,7 @@ TEST_F(Sender, UnchangedBytesAreNotSentAgain) {
 }
 
 TEST_F(Sender, FullPassResendsAndSetsTheReference) {
-  ValueDef& r = define(kKindPh, 4);
+  tvxtest::Row r = define(kKindPh, 4);
   setValueDouble(r.var.value, 5.0);
   ASSERT_EQ(send(), 1);
   Frame.resendAll = 1;
@@ -438,7 +440,7 @@ TEST_F(Sender, PressureAltitudeMovesInHundreds) {
   for (bool ownKey : {false, true}) {
     SCOPED_TRACE(ownKey ? "own key" : "group");
     Reset();
-    ValueDef& r = define(kKindPh, 7);
+    tvxtest::Row r = define(kKindPh, 7);
     if (ownKey) r.groups |= kGroupOwnKey;
     for (const Step& s : ownKey ? std::vector<Step>(std::begin(byOwnKey), std::end(byOwnKey))
                                 : std::vector<Step>(std::begin(byGroup), std::end(byGroup))) {
@@ -483,7 +485,7 @@ TEST_F(Sender, QpStates) {
   for (const QpCase& c : cases) {
     SCOPED_TRACE(c.what);
     Reset();
-    ValueDef& r = define(kKindQp, c.format, c.epic);
+    tvxtest::Row r = define(kKindQp, c.format, c.epic);
     for (const QpStep& s : c.steps) {
       Frame.resendAll = s.resend;
       setValueDouble(r.var.value, s.value);
@@ -495,7 +497,7 @@ TEST_F(Sender, QpStates) {
 }
 
 TEST_F(Sender, QpFromLowWordAndFromHostWord) {
-  ValueDef& dme = define(kKindQp, 101, 1);
+  tvxtest::Row dme = define(kKindQp, 101, 1);
   setRaw(dme.var.value, 2);
   EXPECT_EQ(send(), 1);
   EXPECT_EQ(qp(), 2);
@@ -507,7 +509,7 @@ TEST_F(Sender, QpFromLowWordAndFromHostWord) {
   EXPECT_EQ(qp(), 1);
 
   Reset();
-  ValueDef& ap = define(kKindQp, 104, 18);
+  tvxtest::Row ap = define(kKindQp, 104, 18);
   setValueDouble(ap.var.value, 1.0);
   hostWord(ap, 0);
   EXPECT_EQ(send(), 1);
@@ -542,7 +544,7 @@ TEST_F(Sender, SharedSlotsSetTheirChangeBits) {
     SCOPED_TRACE(c.slot);
     Reset();
     Shared.changeBits[0] = Shared.changeBits[1] = 0;
-    ValueDef& r = define(kKindPh, 4);
+    tvxtest::Row r = define(kKindPh, 4);
     r.sharedSlot = c.slot;
     setValueDouble(r.var.value, 42.5);
     send();
@@ -553,10 +555,10 @@ TEST_F(Sender, SharedSlotsSetTheirChangeBits) {
 }
 
 TEST_F(Sender, SharedSlotsTakeTheBytesAsTheyAre) {
-  ValueDef& flags = define(kKindPh, 14);
+  tvxtest::Row flags = define(kKindPh, 14);
   flags.sharedSlot = 23;
   setRaw(flags.var.value, 0x7FF80000000000C7ull);   /* a flag word, not a number */
-  ValueDef& cont = continuation(1);
+  tvxtest::Row cont = continuation(1);
   cont.sharedSlot = 19;
   setRaw(cont.var.value, 0xFFF0000000000088ull);
   send();
@@ -568,7 +570,7 @@ TEST_F(Sender, SharedSlotsTakeTheBytesAsTheyAre) {
 }
 
 TEST_F(Sender, InternalRecordFeedsItsSlotOnly) {
-  ValueDef& r = define(kKindPh, 4, -1);
+  tvxtest::Row r = define(kKindPh, 4, -1);
   r.sharedSlot = 8;
   r.hostValue = 3;
   setValueDouble(r.var.value, 16384.0);
@@ -648,8 +650,8 @@ class SenderLog : public Sender {
 
 TEST_F(SenderLog, PhLines) {
   SkipStartLines();
-  ValueDef& com = define(kKindPh, 1, 1);
-  com.var.tokenId = 23;
+  tvxtest::Row com = define(kKindPh, 1, 1);
+  com.tokenId = 23;
   setRaw(com.var.value, 0x2345);
   send();
   auto lines = newLines();
@@ -660,11 +662,11 @@ TEST_F(SenderLog, PhLines) {
 
   Reset(1);
   SkipStartLines();
-  ValueDef& adf = define(kKindPh, 4, 80);
-  adf.var.tokenId = 292;
+  tvxtest::Row adf = define(kKindPh, 4, 80);
+  adf.tokenId = 292;
   setValueDouble(adf.var.value, 123.5);
-  ValueDef& aux = continuation(1);
-  aux.var.tokenId = 294;
+  tvxtest::Row aux = continuation(1);
+  aux.tokenId = 294;
   setValueDouble(aux.var.value, 2.0);
   send();
   EXPECT_EQ(newLines(),
@@ -677,8 +679,8 @@ TEST_F(SenderLog, PhLines) {
 
 TEST_F(SenderLog, SourceLabelAndVmcpForms) {
   SkipStartLines();
-  ValueDef& r = define(kKindPh, 23, 16);
-  r.var.tokenId = 109;
+  tvxtest::Row r = define(kKindPh, 23, 16);
+  r.tokenId = 109;
   setValueDouble(r.var.value, 1.0);
   r.vmcpName = kNoVmcpName;
   r.hostMatch = 1;
@@ -708,8 +710,8 @@ TEST_F(SenderLog, SourceLabelAndVmcpForms) {
 
   Reset(1);
   SkipStartLines();
-  ValueDef& q = define(kKindQp, 104, 18);
-  q.var.tokenId = 103;
+  tvxtest::Row q = define(kKindQp, 104, 18);
+  q.tokenId = 103;
   setValueDouble(q.var.value, 1.0);
   send();
   hostWord(q, 0x2A);
@@ -742,8 +744,8 @@ TEST_F(SenderLog, LinesFollowLogAndLogVmcp) {
     Reset(c.log);
     Cfg.logVmcp = c.logVmcp;
     SkipStartLines();
-    ValueDef& r = define(c.kind, c.kind == kKindQp ? 104 : 23, 20);
-    r.var.tokenId = 103;
+    tvxtest::Row r = define(c.kind, c.kind == kKindQp ? 104 : 23, 20);
+    r.tokenId = 103;
     setValueDouble(r.var.value, 1.0);
     if (c.vmcp) hostWord(r, 1);
     EXPECT_EQ(send(), 1);
@@ -754,7 +756,7 @@ TEST_F(SenderLog, LinesFollowLogAndLogVmcp) {
 
 TEST_F(SenderLog, RecordsWithoutVariableAreLoggedAsHostWords) {
   SkipStartLines();
-  ValueDef& r = define(kKindPh, 4, 73);
+  tvxtest::Row r = define(kKindPh, 4, 73);
   r.hostOffset = 0x04F4;
   r.vmcpName = 50;
   r.hostValue = 3;
@@ -784,8 +786,8 @@ TEST_F(SenderLog, LogOnlyKinds) {
     Reset(c.log);
     Cfg.logVmcp = c.logVmcp;
     SkipStartLines();
-    ValueDef& r = define(c.kind, 0, 0);
-    r.var.tokenId = 356;
+    tvxtest::Row r = define(c.kind, 0, 0);
+    r.tokenId = 356;
     setValueDouble(r.var.value, c.value);
     EXPECT_EQ(send(), 1);
     EXPECT_TRUE(queued().empty());
@@ -794,12 +796,12 @@ TEST_F(SenderLog, LogOnlyKinds) {
 
   Reset(1);
   SkipStartLines();
-  ValueDef& r = define(kKindLogSmall, 0, 0);
-  r.var.tokenId = 356;
+  tvxtest::Row r = define(kKindLogSmall, 0, 0);
+  r.tokenId = 356;
   setValueDouble(r.var.value, 0.5);
   send();
-  ValueDef& v = define(kKindLogVmcp, 0, 0);
-  v.var.tokenId = 0;
+  tvxtest::Row v = define(kKindLogVmcp, 0, 0);
+  v.tokenId = 0;
   v.hostOffset = 0x0500;
   v.vmcpName = 28;
   v.hostValue = 1;
@@ -816,7 +818,7 @@ TEST_F(SenderLog, DependencyOnlyRecordsAreEncodedButSilent) {
     Reset(1);
     Cfg.logVmcp = 1;
     SkipStartLines();
-    ValueDef& r = define(kind, kind == kKindQp ? 104 : kind == kKindPh ? 4 : 0);
+    tvxtest::Row r = define(kind, kind == kKindQp ? 104 : kind == kKindPh ? 4 : 0);
     r.groups = kGroupDependency | 0x40000000;   /* its own group is not active */
     r.sharedSlot = 4;
     setValueDouble(r.var.value, 120.0);

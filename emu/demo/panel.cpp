@@ -7,6 +7,7 @@
 #include <map>
 
 #include "catalog/catalog.h"
+#include "catalog/valuedefs_table.h"
 #include "catalog/milestones.h"
 #include "emu/host/scenario.h"
 
@@ -43,9 +44,9 @@ void addDisplays(const CardState& card, const std::vector<bool>& registered, Pan
     std::copy(card.bytes[ph], card.bytes[ph] + 4, d.bytes);
     int row = ph == kPanelIdPh ? -1 : rowFor(tvx::kKindPh, ph, registered);
     if (row >= 0) {
-      d.name = rowName(tvx::ValueDefTableOriginal[row]);
-      d.format = tvx::ValueDefTableOriginal[row].format;
-      d.units = tvxhost::valueUnits(tvx::ValueDefTableOriginal[row]);
+      d.name = rowName(tvx::ValueDefTable[row]);
+      d.format = tvx::ValueDefTable[row].format;
+      d.units = tvxhost::valueUnits(tvx::ValueDefTable[row]);
     } else {
       d.name = ph == kPanelIdPh ? "(panel identification)" : "(host read)";
     }
@@ -69,7 +70,7 @@ void addLamps(const CardState& card, const std::vector<bool>& registered, Panel&
                                      : (rowOfQp[q] = rowFor(tvx::kKindQp, q, registered));
     Lamp& l = row >= 0 ? byRow[row] : strays[q];
     if (l.name.empty() && row >= 0) {
-      const tvx::ValueDef& r = tvx::ValueDefTableOriginal[row];
+      const tvx::ValueDef& r = tvx::ValueDefTable[row];
       l.qp = r.epicNumber;
       l.span = lampSpan(r.format);
       l.name = rowName(r);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "catalog/catalog.h"
+#include "catalog/valuedefs_table.h"
 #include "catalog/phlayout.h"
 
 namespace tvxhost {
@@ -18,7 +19,7 @@ namespace {
 ** registered, then a value it computes, then a host word, then a row that
 ** is not in use. */
 int rankOf(const tvx::ValueDef& row, const std::vector<bool>& registered) {
-  uint32_t token = row.var.tokenId;
+  uint32_t token = row.tokenId;
   if (token >= 1 && token <= tvx::kLastSimToken) return registered[token] ? 0 : 3;
   if (token > tvx::kLastSimToken) return 1;
   return 2;
@@ -43,7 +44,7 @@ bool signedFormat(int32_t format) { return format == 5 || format == 19; }
 int rowFor(int32_t kind, int32_t number, const std::vector<bool>& registered) {
   int best = -1, bestRank = 99;
   for (int i = 0; i < tvx::kValueDefCount; i++) {
-    const tvx::ValueDef& row = tvx::ValueDefTableOriginal[i];
+    const tvx::ValueDef& row = tvx::ValueDefTable[i];
     if (!owns(row, kind, number)) continue;
     int rank = rankOf(row, registered);
     if (rank < bestRank) {
@@ -55,7 +56,7 @@ int rowFor(int32_t kind, int32_t number, const std::vector<bool>& registered) {
 }
 
 std::string rowName(const tvx::ValueDef& row) {
-  if (row.var.tokenId) return tvx::tokenName(row.var.tokenId);
+  if (row.tokenId) return tvx::tokenName(row.tokenId);
   const char* host = tvx::vmcpNameText(row.vmcpName);
   return *host ? host : "(host word)";
 }
@@ -173,7 +174,7 @@ static std::string nameUnit(const std::string& name) {
 
 std::string valueUnits(const tvx::ValueDef& r) {
   if (const NamedConversion* c = namedConversion(r)) return c->units;
-  if (r.var.tokenId == 0) return "a Varnel MCP host word, decoded";
+  if (r.tokenId == 0) return "a Varnel MCP host word, decoded";
   switch (r.format) {
     case 1: return "BCD digits, shown as they are";
     case 2: return "BCD digits, shown in tenths of a kHz";

@@ -40,8 +40,8 @@ const char* tokenNameOf(uint32_t token) {
 
 const char* eventNameOf(int32_t eventId) {
   if (eventId <= 0) return "";
-  for (int i = 0; i < tvx::kEventCount && tvx::EventTableOriginal[i].name; i++) {
-    if (tvx::EventTableOriginal[i].eventId == eventId) return tvx::EventTableOriginal[i].name;
+  for (int i = 0; i < tvx::kEventCount && tvx::EventTable[i].name; i++) {
+    if (tvx::EventTable[i].eventId == eventId) return tvx::EventTable[i].name;
   }
   return "";
 }

@@ -22,6 +22,7 @@
 #include "catalog/catalog.h"
 #include "catalog/formats.h"
 #include "config/settings.h"
+#include "config/valuedefs.h"
 #include "epic/epic.h"
 #include "tests/faults/faultkit.h"
 #include "tests/testkit.h"
@@ -92,12 +93,12 @@ Shown shownOn(const TestHost& h, int32_t handle) {
   std::map<int32_t, int> drivers;      /* PH number -> active records */
   int signalRow[3] = {0, 0, 0};        /* the rows of the three signals */
   for (int i = 0; i < tvx::kValueDefCount; i++) {
-    const int32_t f = tvx::ValueDefTable[i].format;
+    const int32_t f = tvx::Defs[i].format;
     if (f >= tvx::kFormatVor1Signal && f <= tvx::kFormatAdfSignal) signalRow[f - tvx::kFormatVor1Signal] = i;
   }
   for (int i = 0; i < tvx::kValueDefCount; i++) {
-    const tvx::ValueDef& r = tvx::ValueDefTable[i];
-    if (r.epicNumber < 0 || !(r.groups & tvx::Cfg.activeGroups)) continue;
+    const tvx::ValueDef& r = tvx::Defs[i];
+    if (r.epicNumber < 0 || !(tvx::Choices.row[i].groups & tvx::Cfg.activeGroups)) continue;
     const bool gatedEarlier = r.gate < 0 && r.gate >= -3 && i < signalRow[-r.gate - 1];
     if (r.kind == tvx::kKindPh) drivers[r.epicNumber & 0xFF] += gatedEarlier ? 2 : 1;
     if (r.kind != tvx::kKindQp) continue;

@@ -21,6 +21,7 @@
 #include "epic/epic.h"
 #include "frame/module.h"
 #include "output/send.h"
+#include "tests/rowkit.h"
 #include "tests/testkit.h"
 
 using namespace tvx;
@@ -33,6 +34,7 @@ class Rounding : public ::testing::Test {
  protected:
   static constexpr int kHead = 600;
   tvxtest::TestHost host;
+  tvxtest::OwnRows rows;
 
   void SetUp() override {
     Frame.resendAll = 0;
@@ -45,10 +47,11 @@ class Rounding : public ::testing::Test {
   /* One PH definition of one record at kHead, sent on an empty buffer. */
   Bytes encode(int32_t format, double value, double factor, double divisor) {
     for (int k = 0; k < 2; k++) {
-      ValueDefTable[kHead + k] = ValueDef{};
-      ValueDefTable[kHead + k].kind = kKindLog;    /* neither end nor continuation */
+      tvxtest::Row blank = tvxtest::row(rows, kHead + k);
+      blank.clear();
+      blank.kind = kKindLog;    /* neither end nor continuation */
     }
-    ValueDef& r = ValueDefTable[kHead];
+    tvxtest::Row r = tvxtest::row(rows, kHead);
     r.kind = kKindPh;
     r.format = format;
     r.epicNumber = 7;

@@ -29,7 +29,7 @@
 namespace tvxcheck {
 namespace {
 
-using tvx::ValueDefTable;
+using tvx::Defs;
 
 /* ---- the resulting state -------------------------------------------------- */
 
@@ -48,7 +48,7 @@ std::vector<Setting> settings() {
 
 /* A row of the Varnel MCP panel has no simulator variable: only its host
 ** word, read in Varnel MCP mode, sets it. */
-bool panelRow(const tvx::ValueDef& r) { return r.var.tokenId == 0 && tvx::hasHostWord(r); }
+bool panelRow(const tvx::ValueDef& r) { return r.tokenId == 0 && tvx::hasHostWord(r); }
 
 std::string panelRowsNote() {
   std::string note =
@@ -62,11 +62,11 @@ std::string panelRowsNote() {
 }
 
 std::string drivenSource(const tvx::ValueDef& r, uint32_t sendable) {
-  std::string source = (r.groups & tvx::kGroupOwnKey)
+  std::string source = (tvx::choiceOf(r).groups & tvx::kGroupOwnKey)
                            ? "own key"
                            : groupWords(sendable & 0x5FFFFFFFu, tvx::Cfg.activeGroups);
   if (panelRow(r)) source += r.kind == tvx::kKindQp ? "; Varnel MCP panel lamp" : "; Varnel MCP panel display";
-  std::string scale = scaleText(r);
+  std::string scale = scaleText(tvx::choiceOf(r));
   if (!scale.empty()) source += "; " + scale;
   return source;
 }
@@ -75,9 +75,9 @@ void drivenValues(CheckResult* result) {
   /* A continuation record follows the output it belongs to; its name is
   ** listed with that output when both are active. */
   int parentSlot = -1;
-  for (int i = 0; i < tvx::kValueDefCount && ValueDefTable[i].kind != tvx::kKindEnd; i++) {
-    const tvx::ValueDef& r = ValueDefTable[i];
-    uint32_t active = r.groups & tvx::Cfg.activeGroups;
+  for (int i = 0; i < tvx::kValueDefCount && Defs[i].kind != tvx::kKindEnd; i++) {
+    const tvx::ValueDef& r = Defs[i];
+    uint32_t active = tvx::Choices.row[i].groups & tvx::Cfg.activeGroups;
     uint32_t sendable = active & ~tvx::kGroupDependency;
     if (r.kind == tvx::kKindContinuation) {
       if (active && parentSlot >= 0) {
@@ -118,11 +118,11 @@ void assignments(CheckResult* result) {
   char buf[24];
   for (int i = 0; i < tvx::kEventCount && tvx::EventTable[i].name; i++) {
     const tvx::EventDef& row = tvx::EventTable[i];
-    if (row.axisCode) result->axes.push_back({tvx::eventName(row, buf), axisText(row)});
+    if (tvx::Assign.axisEvents[i].axisCode) result->axes.push_back({tvx::eventName(row, buf), axisText(i)});
   }
   for (int i = 0; i < tvx::kButtonActionCount && tvx::ButtonActionTable[i].name; i++) {
     const tvx::ButtonDef& row = tvx::ButtonActionTable[i];
-    if (row.assignment > 0) result->buttons.push_back({row.name, buttonText(row)});
+    if (tvx::Assign.buttonAssignments[i] > 0) result->buttons.push_back({row.name, buttonText(i)});
   }
   char key[tvx::kHostReadKeySize];
   for (int n = 0; n < tvx::kHostReadSlots; n++) {

@@ -70,14 +70,14 @@ bool sameMoment(int32_t a, int32_t b) {
 void buttonConflicts(CheckResult* result) {
   std::map<uint32_t, std::vector<int>> byButton;
   for (int i = 0; i < tvx::kButtonActionCount && tvx::ButtonActionTable[i].name; i++) {
-    const tvx::ButtonDef& row = tvx::ButtonActionTable[i];
-    if (row.assignment > 0 && row.code >= 0) byButton[tvx::buttonNumber(row.assignment)].push_back(i);
+    const int32_t assignment = tvx::Assign.buttonAssignments[i];
+    if (assignment > 0 && tvx::ButtonActionTable[i].code >= 0) byButton[tvx::buttonNumber(assignment)].push_back(i);
   }
   for (const auto& [number, rows] : byButton) {
     std::vector<std::string> names;
     for (int i : rows) {
       for (int k : rows) {
-        if (k != i && sameMoment(tvx::ButtonActionTable[i].assignment, tvx::ButtonActionTable[k].assignment)) {
+        if (k != i && sameMoment(tvx::Assign.buttonAssignments[i], tvx::Assign.buttonAssignments[k])) {
           names.push_back(tvx::ButtonActionTable[i].name);
           break;
         }
@@ -95,13 +95,14 @@ void axisConflicts(CheckResult* result) {
   std::map<std::pair<int, char>, std::vector<std::string>> byAxis;
   char buf[24];
   for (int i = 0; i < tvx::kEventCount && tvx::EventTable[i].name; i++) {
-    const tvx::EventDef& row = tvx::EventTable[i];
-    if (row.axisCode) byAxis[{row.joystick, eventAxisLetter(row)}].push_back(tvx::eventName(row, buf));
+    const tvx::AxisEventChoice& c = tvx::Assign.axisEvents[i];
+    if (c.axisCode) byAxis[{c.joystick, eventAxisLetter(c)}].push_back(tvx::eventName(tvx::EventTable[i], buf));
   }
   for (int i = 0; i < tvx::kButtonActionCount && tvx::ButtonActionTable[i].name; i++) {
     const tvx::ButtonDef& row = tvx::ButtonActionTable[i];
-    if (row.assignment > 0 && row.code < 0) {
-      byAxis[{static_cast<int>(tvx::axisActionJoystick(row.assignment)), axisActionLetter(row.assignment)}]
+    const int32_t assignment = tvx::Assign.buttonAssignments[i];
+    if (assignment > 0 && row.code < 0) {
+      byAxis[{static_cast<int>(tvx::axisActionJoystick(assignment)), axisActionLetter(assignment)}]
           .push_back(row.name);
     }
   }

@@ -21,7 +21,7 @@
 namespace tvxcheck {
 
 using tvx::ValueDef;
-using tvx::ValueDefTable;
+using tvx::Defs;
 
 std::string upperCase(const std::string& text) {
   std::string out = text;
@@ -82,16 +82,16 @@ std::string groupWords(uint32_t bits, uint32_t active) {
 
 /* ---- records ------------------------------------------------------------ */
 
-static bool isRecord(int i) { return i < tvx::kValueDefCount && ValueDefTable[i].kind != tvx::kKindEnd; }
+static bool isRecord(int i) { return i < tvx::kValueDefCount && Defs[i].kind != tvx::kKindEnd; }
 
 std::string recordName(const ValueDef& r) {
-  if (r.var.tokenId != 0) return tvx::tokenName(r.var.tokenId);
+  if (r.tokenId != 0) return tvx::tokenName(r.tokenId);
   if (r.vmcpName != tvx::kNoVmcpName) return tvx::vmcpNameText(r.vmcpName);
   return format("host word 0x%04X", r.hostOffset);
 }
 
 std::string recordTarget(int index) {
-  const ValueDef& r = ValueDefTable[index];
+  const ValueDef& r = Defs[index];
   switch (r.kind) {
     case tvx::kKindPh:
       return format("PH %d, ", r.epicNumber) + tvxtools::formatTitleInText(r.format);
@@ -104,15 +104,15 @@ std::string recordTarget(int index) {
       return "log only (written when LogVMCP is on)";
     case tvx::kKindContinuation: {
       int parent = index;
-      while (parent > 0 && ValueDefTable[parent].kind == tvx::kKindContinuation) parent--;
-      return "part of " + recordTarget(parent) + " (" + recordName(ValueDefTable[parent]) + ")";
+      while (parent > 0 && Defs[parent].kind == tvx::kKindContinuation) parent--;
+      return "part of " + recordTarget(parent) + " (" + recordName(Defs[parent]) + ")";
     }
     default:
       return format("record kind %d", r.kind);
   }
 }
 
-std::string scaleText(const ValueDef& r) {
+std::string scaleText(const tvx::ValueChoice& r) {
   if (r.scaleRange > 0) {
     return format("scale: %d..%d mapped to 0..%d", r.scaleMul, r.scaleDiv - 1, r.scaleRange - 1);
   }
@@ -125,7 +125,7 @@ std::string scaleText(const ValueDef& r) {
 
 int keyRecord(uint32_t tokenId) {
   for (int i = 0; isRecord(i); i++) {
-    if (ValueDefTable[i].var.tokenId == tokenId && ValueDefTable[i].epicNumber >= 0) return i;
+    if (Defs[i].tokenId == tokenId && Defs[i].epicNumber >= 0) return i;
   }
   return -1;
 }
@@ -145,7 +145,7 @@ static char fieldLetter(int16_t field) {
   }
 }
 
-char eventAxisLetter(const tvx::EventDef& row) { return row.axisCode < 0 ? 'P' : fieldLetter(row.axisField); }
+char eventAxisLetter(const tvx::AxisEventChoice& c) { return c.axisCode < 0 ? 'P' : fieldLetter(c.axisField); }
 
 char axisActionLetter(int32_t assignment) {
   uint32_t axis = tvx::axisActionAxis(assignment);
@@ -156,39 +156,42 @@ static const char* kValueTypes[] = {"integer", "float", "double"};
 
 static const char* valueTypeName(uint8_t type) { return type < 3 ? kValueTypes[type] : "?"; }
 
-std::string axisText(const tvx::EventDef& row) {
-  if (row.axisCode == 0) return "not assigned";
-  std::string out = row.axisCode < 0 ? format("joystick %d hat", row.joystick)
-                                     : format("joystick %d axis %c", row.joystick, eventAxisLetter(row));
+std::string axisText(int i) {
+  const tvx::EventDef& row = tvx::EventTable[i];
+  const tvx::AxisEventChoice& c = tvx::Assign.axisEvents[i];
+  if (c.axisCode == 0) return "not assigned";
+  std::string out = c.axisCode < 0 ? format("joystick %d hat", c.joystick)
+                                   : format("joystick %d axis %c", c.joystick, eventAxisLetter(c));
   if (row.eventId >= 0) {
     char name[24];
     return out + ": its position goes to the simulator as " + tvx::eventName(row, name);
   }
-  int32_t n = row.writeSize;
+  int32_t n = c.writeSize;
   int32_t magnitude = n < 0 ? -n : n;
-  if (row.writeType == 0) {
+  if (c.writeType == 0) {
     out += format(", writes %d byte%s", magnitude, magnitude == 1 ? "" : "s");
   } else {
-    out += format(", writes a %s", valueTypeName(row.writeType));
+    out += format(", writes a %s", valueTypeName(c.writeType));
     if (magnitude) out += format(" divided by %d", magnitude);
   }
-  out += format(" to offset 0x%04X", row.writeOffset);
+  out += format(" to offset 0x%04X", c.writeOffset);
   if (n < 0) out += ", a position above 32767 written as a negative number (65535 as -1)";
   return out;
 }
 
-std::string buttonText(const tvx::ButtonDef& row) {
-  uint32_t a = static_cast<uint32_t>(row.assignment);
+std::string buttonText(int i) {
+  const int32_t assignment = tvx::Assign.buttonAssignments[i];
+  uint32_t a = static_cast<uint32_t>(assignment);
   if (a == 0) return "not assigned";
-  if (row.code < 0) {
-    return format("joystick %u axis %c", tvx::axisActionJoystick(row.assignment),
-                  axisActionLetter(row.assignment));
+  if (tvx::ButtonActionTable[i].code < 0) {
+    return format("joystick %u axis %c", tvx::axisActionJoystick(assignment),
+                  axisActionLetter(assignment));
   }
-  const char* when = (row.assignment & tvx::kOnBoth)      ? "on press and on release"
-                     : (row.assignment & tvx::kOnRelease) ? "on release"
-                                                          : "on press";
-  return format("joystick %u button %u (%u), %s", tvx::buttonJoystick(row.assignment),
-                tvx::buttonOfJoystick(row.assignment), tvx::buttonNumber(row.assignment), when);
+  const char* when = (assignment & tvx::kOnBoth)      ? "on press and on release"
+                     : (assignment & tvx::kOnRelease) ? "on release"
+                                                      : "on press";
+  return format("joystick %u button %u (%u), %s", tvx::buttonJoystick(assignment),
+                tvx::buttonOfJoystick(assignment), tvx::buttonNumber(assignment), when);
 }
 
 std::string hostReadText(int slot) {

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "catalog/catalog.h"
+#include "config/assign.h"
+#include "config/valuedefs.h"
 #include "tools/format.h"
 
 namespace tvxcheck {
@@ -32,7 +34,7 @@ std::string recordTarget(int index);
 std::string recordName(const tvx::ValueDef& r);
 
 /* A record's scale from the configuration, "" when it has none. */
-std::string scaleText(const tvx::ValueDef& r);
+std::string scaleText(const tvx::ValueChoice& r);
 
 /* Index of the record a variable key reaches (first with the token and a
 ** PH or QP number that is not negative), or -1. */
@@ -40,12 +42,13 @@ int keyRecord(uint32_t tokenId);
 
 /* The axis letter an assignment names, as the configuration writes it
 ** (P for the point-of-view hat). */
-char eventAxisLetter(const tvx::EventDef& row);
+char eventAxisLetter(const tvx::AxisEventChoice& c);
 char axisActionLetter(int32_t assignment);
 
 /* Assignments as they stand. */
-std::string axisText(const tvx::EventDef& row);
-std::string buttonText(const tvx::ButtonDef& row);
+/* By EventTable and ButtonActionTable row. */
+std::string axisText(int i);
+std::string buttonText(int i);
 std::string hostReadText(int slot);
 
 }  // namespace tvxcheck

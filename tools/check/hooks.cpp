@@ -28,7 +28,6 @@
 
 namespace tvxcheck {
 
-using tvx::ValueDefTable;
 
 Recorder* Rec = nullptr;
 
@@ -169,7 +168,7 @@ namespace {
 std::string variableEffect(Observation& o) {
   o.record = keyRecord(static_cast<uint32_t>(o.kind.index));
   if (o.record < 0) return "";
-  const tvx::ValueDef& r = ValueDefTable[o.record];
+  const tvx::ValueChoice& r = tvx::Choices.row[o.record];
   if (r.groups == 0) {
     o.switchedOff = true;
     return "switched off for good (" + recordTarget(o.record) +
@@ -186,11 +185,11 @@ std::string effectOf(Observation& o) {
     case Family::Setting:
       return settingMeaning(settingOf(o.kind));
     case Family::Axis:
-      return axisText(tvx::EventTable[o.kind.index]);
+      return axisText(o.kind.index);
     case Family::HostRead:
       return hostReadText(o.kind.index);
     case Family::Button:
-      return buttonText(tvx::ButtonActionTable[o.kind.index]);
+      return buttonText(o.kind.index);
     case Family::Sets:
       o.groupsAfter = tvx::Cfg.activeGroups;
       return "groups on now: " + groupWords(tvx::Cfg.activeGroups & 0x5FFFFFFFu, tvx::Cfg.activeGroups);

@@ -12,7 +12,6 @@
 
 namespace tvxcheck {
 
-using tvx::ValueDefTable;
 
 bool sameNoCase(const std::string& a, const std::string& b) { return upperCase(a) == upperCase(b); }
 
@@ -115,10 +114,10 @@ void judgeSets(const Observation& o, Judged& j, size_t sectionRank) {
   ** left: naming its group here does not bring it back. */
   for (const Observation& off : Rec->observations) {
     if (!off.switchedOff || off.record < 0 || rankOf(off.section) >= sectionRank) continue;
-    if (ValueDefTable[off.record].groups != 0) continue;   /* switched on again later */
-    uint32_t builtIn = tvx::ValueDefTableOriginal[off.record].groups;
+    if (tvx::Choices.row[off.record].groups != 0) continue;   /* switched on again later */
+    uint32_t builtIn = tvx::Defs[off.record].groups;
     if ((builtIn & o.groupsAfter & 0x5FFFFFFFu) == 0) continue;
-    j.problem("does not reach " + recordName(ValueDefTable[off.record]) +
+    j.problem("does not reach " + recordName(tvx::Defs[off.record]) +
               ", switched off for good by [" + off.section + "] " + off.key + "=" + off.value);
   }
 }

@@ -14,10 +14,13 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <iterator>
 #include <set>
+#include <vector>
 
 #include "catalog/assignment.h"
 #include "catalog/catalog.h"
+#include "catalog/valuedefs_table.h"
 #include "catalog/phlayout.h"
 #include "config/assign.h"
 #include "config/settingkeys.h"
@@ -28,6 +31,7 @@
 #include "frame/cycle.h"
 #include "frame/module.h"
 #include "output/compute.h"
+#include "output/send.h"
 #include "output/send.h"
 #include "tools/check/describe.h"
 #include "tools/formats.h"
@@ -67,7 +71,7 @@ bool isContinuation(int i) {
 }
 
 std::string rowName(const ValueDef& r) {
-  if (r.var.tokenId != 0) return tvx::tokenName(r.var.tokenId);
+  if (r.tokenId != 0) return tvx::tokenName(r.tokenId);
   if (r.vmcpName != tvx::kNoVmcpName) return tvx::vmcpNameText(r.vmcpName);
   return "";
 }
@@ -76,8 +80,8 @@ std::string rowName(const ValueDef& r) {
 ** number that is not negative. */
 int keyRow(uint32_t token) {
   for (int i = 0; i < tvx::kValueDefCount; i++) {
-    const ValueDef& r = tvx::ValueDefTableOriginal[i];
-    if (r.var.tokenId == token && r.epicNumber >= 0) return i;
+    const ValueDef& r = ValueDefTable[i];
+    if (r.tokenId == token && r.epicNumber >= 0) return i;
   }
   return -1;
 }
@@ -96,8 +100,22 @@ std::vector<std::string> groupWordsOf(uint32_t groups) {
 
 /* ---- running the encoder --------------------------------------------------- */
 
+/* The rows the examples are made in: a copy of the built-in rows, installed
+** as the rows the module reads, so that an example can change a row's
+** conversion without touching the built-in table. */
+std::vector<ValueDef> gRows;
+
+/* The copy, and what the configuration and the run time keep per row, as
+** at load. */
+void restoreRows() {
+  gRows.assign(std::begin(ValueDefTable), std::end(ValueDefTable));
+  tvx::valueDefsInstall(gRows.data());
+  tvx::valueDefsResetState();
+  for (int i = 0; i <= tvx::kValueDefCount; i++) tvx::Runs.row[i] = tvx::ValueRun{gRows[i].scanPhase, {}, 0, 0, 0};
+}
+
 void cleanState() {
-  tvx::catalogResetState();
+  restoreRows();
   tvx::Epic.outputFill = 0;
   tvx::Frame.resendAll = 1;
   tvx::Cfg.log = 0;
@@ -107,15 +125,15 @@ void cleanState() {
   for (int32_t& s : tvx::Shared.radioSignal) s = 100;
 }
 
-void setDouble(int row, double v) { tvx::setValueDouble(ValueDefTable[row].var.value, v); }
+void setDouble(int row, double v) { tvx::setValueDouble(tvx::Vars.row[row].value, v); }
 void setInteger(int row, uint64_t v) {
-  for (int b = 0; b < 8; b++) ValueDefTable[row].var.value[b] = static_cast<uint8_t>(v >> (8 * b));
+  for (int b = 0; b < 8; b++) tvx::Vars.row[row].value[b] = static_cast<uint8_t>(v >> (8 * b));
 }
 
 /* Encode the definition at row as it stands now. */
 Sent encodeRow(int row) {
-  ValueDef& r = ValueDefTable[row];
-  r.groups |= tvx::kGroupOwnKey;   /* sendable, whatever its groups */
+  const ValueDef& r = gRows[row];
+  tvx::Choices.row[row].groups |= tvx::kGroupOwnKey;   /* sendable, whatever its groups */
   tvx::Epic.outputFill = 0;
   Sent s;
   if (tvx::sendValue(row, r.kind) != 1 || tvx::Epic.outputFill == 0) return s;
@@ -195,15 +213,15 @@ std::string gateText(const ValueDef& r) {
 /* Values the dependency pass reads along with this row: found by running
 ** it with nothing but this row on. */
 std::string needsOf(int row, const std::vector<std::string>& parts) {
-  tvx::catalogResetState();
+  restoreRows();
   tvx::resetValueDefConfig();
   tvx::Cfg.activeGroups = kStateBits;
-  ValueDefTable[row].groups |= tvx::kGroupOwnKey;
+  tvx::Choices.row[row].groups |= tvx::kGroupOwnKey;
   tvx::dependencyPass();
   std::vector<std::string> names;
   std::set<std::string> seen;
   for (int i = 0; i < tvx::kValueDefCount; i++) {
-    if (i == row || !(ValueDefTable[i].groups & tvx::kGroupDependency)) continue;
+    if (i == row || !(tvx::Choices.row[i].groups & tvx::kGroupDependency)) continue;
     std::string n = rowName(ValueDefTable[i]);
     bool part = std::find(parts.begin(), parts.end(), n) != parts.end();
     if (!part && n != rowName(ValueDefTable[row]) && seen.insert(n).second) names.push_back(n);
@@ -233,7 +251,7 @@ void apply(int row, const Input& in) {
     }
     case Input::Host:
       tvx::Frame.vmcpMode = -1;
-      ValueDefTable[row].hostValue = static_cast<uint32_t>(in.i);
+      tvx::Runs.row[row].hostValue = static_cast<uint32_t>(in.i);
       break;
   }
 }
@@ -261,11 +279,11 @@ std::string qpShown(const ValueDef& head, const Sent& s) {
 
 /* Example inputs for a head row and its continuation rows. */
 std::vector<std::vector<Input>> samplesFor(int row) {
-  const ValueDef& r = tvx::ValueDefTableOriginal[row];
+  const ValueDef& r = ValueDefTable[row];
   int parts = 1;
   while (isContinuation(row + parts)) parts++;
   auto same = [&](Input in) { return std::vector<Input>(static_cast<size_t>(parts), in); };
-  bool host = r.var.tokenId == 0;
+  bool host = r.tokenId == 0;
   if (r.kind == tvx::kKindQp) {
     std::vector<std::vector<Input>> out;
     auto add = [&](double v) {
@@ -327,16 +345,16 @@ std::vector<Example> examplesFor(int row, bool computed) {
 void addValues(Reference& ref) {
   for (int i = 0; i < tvx::kValueDefCount; i++) {
     if (!isHead(i)) continue;
-    const ValueDef& r = tvx::ValueDefTableOriginal[i];
+    const ValueDef& r = ValueDefTable[i];
     ValueEntry v;
     v.row = i;
     v.name = rowName(r);
-    v.token = r.var.tokenId;
-    v.computed = r.var.tokenId > tvx::kLastSimToken || tvx::isComputedFormat(r.format);
-    int reached = r.var.tokenId != 0 ? keyRow(r.var.tokenId) : -1;
+    v.token = r.tokenId;
+    v.computed = r.tokenId > tvx::kLastSimToken || tvx::isComputedFormat(r.format);
+    int reached = r.tokenId != 0 ? keyRow(r.tokenId) : -1;
     v.hasKey = reached == i;
     if (reached >= 0 && reached != i) {
-      const ValueDef& other = tvx::ValueDefTableOriginal[reached];
+      const ValueDef& other = ValueDefTable[reached];
       v.keyElsewhere = other.kind == tvx::kKindQp   ? format("QP %d", static_cast<int>(other.epicNumber))
                        : other.kind == tvx::kKindPh ? format("PH %d", static_cast<int>(other.epicNumber))
                                                     : "its log-only value";
@@ -362,12 +380,12 @@ void addValues(Reference& ref) {
       continue;
     }
     std::vector<std::string> parts;
-    for (int j = i + 1; isContinuation(j); j++) parts.push_back(rowName(tvx::ValueDefTableOriginal[j]));
+    for (int j = i + 1; isContinuation(j); j++) parts.push_back(rowName(ValueDefTable[j]));
     v.parts = joined(parts, " + ");
     v.conversion = conversionText(r);
     v.units = r.kind == tvx::kKindQp ? statesText(r) : tvxhost::valueUnits(r);
     v.gate = gateText(r);
-    if (r.var.tokenId != 0) v.needs = needsOf(i, parts);
+    if (r.tokenId != 0) v.needs = needsOf(i, parts);
     if (v.kind != "internal") v.examples = examplesFor(i, v.computed);
     ref.values.push_back(v);
   }
@@ -413,7 +431,7 @@ void addFormats(Reference& ref) {
   std::map<int, int> firstRow;
   std::map<int, std::vector<std::string>> usedBy;
   for (int i = 0; i < tvx::kValueDefCount; i++) {
-    const ValueDef& r = tvx::ValueDefTableOriginal[i];
+    const ValueDef& r = ValueDefTable[i];
     if (!isHead(i) || (r.kind != tvx::kKindPh && r.kind != tvx::kKindQp) || r.epicNumber < 0) continue;
     firstRow.emplace(r.format, i);
     usedBy[r.format].push_back(rowName(r));
@@ -422,7 +440,7 @@ void addFormats(Reference& ref) {
     const tvxtools::FormatWords* text = tvxtools::formatWords(number);
     FormatEntry f;
     f.number = number;
-    f.qp = tvx::ValueDefTableOriginal[row].kind == tvx::kKindQp;
+    f.qp = ValueDefTable[row].kind == tvx::kKindQp;
     f.title = text ? text->title : "";
     f.meaning = text ? text->meaning : "";
     if (tvx::isComputedFormat(number)) f.meaning += " The module works these values out itself.";
@@ -434,7 +452,7 @@ void addFormats(Reference& ref) {
     } else {
       for (const Input& in : formatSamples(number)) {
         cleanState();
-        ValueDef& r = ValueDefTable[row];
+        ValueDef& r = gRows[row];
         r.factor = r.divisor = 0;
         r.limit = 0;
         r.gate = 0;
@@ -466,7 +484,7 @@ void addGroups(Reference& ref) {
       if (e.mask == 0x03000000u) e.effect = "Log-only values, written to the log while Log is not 0.";
     }
     for (int i = 0; i < tvx::kValueDefCount; i++) {
-      const ValueDef& r = tvx::ValueDefTableOriginal[i];
+      const ValueDef& r = ValueDefTable[i];
       if (!isHead(i) || !(r.groups & e.mask & ~kStateBits)) continue;
       bool output = (r.kind == tvx::kKindPh || r.kind == tvx::kKindQp) && r.epicNumber >= 0;
       if (!output) {
@@ -485,7 +503,7 @@ void addInputs(Reference& ref) {
       "Axis letter and joystick: X, Y, Z, R, U or V followed by the joystick 0 to 15 "
       "(Y1), or P and the joystick for its point-of-view hat (P0).";
   for (int i = 0; i < tvx::kNamedEventCount; i++) {
-    const tvx::EventDef& e = tvx::EventTableOriginal[i];
+    const tvx::EventDef& e = tvx::EventTable[i];
     ref.events.push_back({e.name, "X0 … V15, P0 … P15",
                           format("Simulator event 0x%05X, sent with the axis position when it moves.",
                                  static_cast<unsigned>(e.eventId))});
@@ -504,8 +522,8 @@ void addInputs(Reference& ref) {
                     "integer (negative: signed), or F (float) or D (double) followed by an "
                     "optional multiplier; then the host offset in hexadecimal (0 to FFFF)."};
   static const char* const kMcpValues[] = {"speed", "heading", "altitude", "vertical speed", "Mach"};
-  for (int i = 0; tvx::ButtonActionTableOriginal[i].name; i++) {
-    const tvx::ButtonDef& b = tvx::ButtonActionTableOriginal[i];
+  for (int i = 0; tvx::ButtonActionTable[i].name; i++) {
+    const tvx::ButtonDef& b = tvx::ButtonActionTable[i];
     KeyEntry k;
     k.name = b.name;
     if (b.code < 0) {
@@ -628,7 +646,9 @@ Reference buildReference() {
   addGroups(ref);
   addInputs(ref);
   addSettings(ref);
-  tvx::catalogResetState();
+  restoreRows();
+  tvx::valueDefsInstall(nullptr);
+  gRows.clear();
   tvx::resetValueDefConfig();
   return ref;
 }

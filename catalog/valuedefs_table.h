@@ -1,5 +1,5 @@
 /*
-** valuedefs_table.cpp: the built-in value definitions.
+** valuedefs_table.h: the built-in value definitions.
 **
 ** Each row says which simulator variable (or host word) goes to which PH or
 ** QP number of the EPIC card, in which format, with which factors, how
@@ -18,17 +18,24 @@
 **
 ** out() takes the columns every output row has; the other fields are named
 ** after it, so a row reads as the list of its non-zero fields.  Fields not
-** named are 0, the run-time and configuration fields included.  The
-** scan phase (scanCount) spreads the reads of rows with the same period
-** over different cycles.
+** named are 0.  The scan phase spreads the reads of rows with the same
+** period over different cycles.
+**
+** The table is a constant in this header, not only a declaration, because
+** the state the configuration and the run time keep per row (config/,
+** output/) takes its load-time values from it: those arrays hold them from
+** the moment the module is loaded, before any code of ours has run, so
+** they are computed by the compiler, which must see the rows.  Included by
+** the few files that need the rows at compile time; the rest read them
+** through Defs (catalog.h).  One definition: an inline constant, which the
+** linker keeps once.
 */
+#pragma once
 #include "catalog/catalog.h"
-
 #include "catalog/formats.h"
-#include "catalog/rows.h"
 
 namespace tvx {
-namespace {
+namespace valuedef_rows {
 
 struct Row {
   ValueDef d;
@@ -52,13 +59,13 @@ struct Row {
 constexpr Row out(uint32_t tokenId, int32_t kind, int32_t epicNumber, ValueFormat format,
                   uint32_t groups, int32_t scanPeriod, int32_t scanPhase) {
   Row r{};
-  r.d.scanCount = scanPhase;
+  r.d.scanPhase = scanPhase;
   r.d.scanPeriod = scanPeriod;
   r.d.groups = groups;
   r.d.kind = kind;
   r.d.epicNumber = epicNumber;
   r.d.format = format;
-  r.d.var.tokenId = tokenId;
+  r.d.tokenId = tokenId;
   return r;
 }
 
@@ -106,9 +113,16 @@ constexpr ValueDef logSmallRow(int row) {
              logSmallPhase(tokenId));
 }
 
-}  // namespace
+/* The rows are a member of a struct so that a constant function can fill
+** in the rows made by rule after the hand-written ones. */
+struct BuiltInRows {
+  ValueDef row[kValueDefCount + 1];
+};
 
-constexpr ValueDef ValueDefTableOriginal[kValueDefCount + 1] = {
+/* Rows 0 .. 405 by hand; the rows of the log-only range by rule around the
+** one output row among them; the end row stays all zero (kind 0). */
+constexpr BuiltInRows builtInRows() {
+  BuiltInRows t = {{
   out(17, 2, 62, kFormatQpFlag, 0x100, 0, 0), /* 0 ADF_500_HZ_TUNABLE */
   out(87, 2, 200, kFormatQpFlag, 0x100, 0, 0), /* 1 AIRCRAFT_AUTOPILOT_AVAILABLE */
   out(88, 2, 202, kFormatQpFlag, 0x100, 0, 0), /* 2 AIRCRAFT_FLAPS_AVAILABLE */
@@ -515,47 +529,25 @@ constexpr ValueDef ValueDefTableOriginal[kValueDefCount + 1] = {
   logRow(297, 10), /* 403 FUEL_TANK_RIGHT_MAIN_LEVEL */
   logRow(299, 11), /* 404 FUEL_TANK_RIGHT_AUX_LEVEL */
   logRow(301, 12), /* 405 FUEL_TANK_RIGHT_TIP_LEVEL */
-  logSmallRow(406), logSmallRow(407), logSmallRow(408), logSmallRow(409),
-  TVX_ROWS10(logSmallRow, 410), TVX_ROWS10(logSmallRow, 420), TVX_ROWS10(logSmallRow, 430),
-  TVX_ROWS10(logSmallRow, 440), TVX_ROWS10(logSmallRow, 450), TVX_ROWS10(logSmallRow, 460),
-  TVX_ROWS10(logSmallRow, 470), TVX_ROWS10(logSmallRow, 480), TVX_ROWS10(logSmallRow, 490),
-  TVX_ROWS100(logSmallRow, 500), TVX_ROWS100(logSmallRow, 600), TVX_ROWS100(logSmallRow, 700),
-  TVX_ROWS10(logSmallRow, 800), TVX_ROWS10(logSmallRow, 810), TVX_ROWS10(logSmallRow, 820),
-  logSmallRow(830), logSmallRow(831), logSmallRow(832), logSmallRow(833), logSmallRow(834),
-  logSmallRow(835),
-  out(788, 2, 98, kFormatQpFlag, 0x40000000, 10, 0), /* 836 PROPSYNC_ACTIVE */
-  logSmallRow(837), logSmallRow(838), logSmallRow(839),
-  TVX_ROWS10(logSmallRow, 840), TVX_ROWS10(logSmallRow, 850), TVX_ROWS10(logSmallRow, 860),
-  TVX_ROWS10(logSmallRow, 870), TVX_ROWS10(logSmallRow, 880), TVX_ROWS10(logSmallRow, 890),
-  TVX_ROWS10(logSmallRow, 900),
-  out(0, kKindEnd, 0, kFormatNone, 0, 0, 0), /* 910 end */
-};
-
-namespace {
-
-/* The generated rows must stand where their row numbers say. */
-constexpr bool logSmallRowsInPlace() {
+  }};
   for (int row = kLogSmallFirstRow; row < kValueDefCount; row++) {
-    if (row == kPropSyncRow) continue;
-    if (ValueDefTableOriginal[row].var.tokenId != logSmallToken(row)) return false;
+    if (row != kPropSyncRow) t.row[row] = logSmallRow(row);
   }
-  return true;
+  t.row[kPropSyncRow] = out(788, 2, 98, kFormatQpFlag, 0x40000000, 10, 0); /* PROPSYNC_ACTIVE */
+  return t;
 }
 
-}  // namespace
+inline constexpr BuiltInRows kBuiltInRows = builtInRows();
 
-static_assert(ValueDefTableOriginal[kLogSmallFirstRow - 1].kind == kKindLog, "95 kind 3 rows");
-static_assert(ValueDefTableOriginal[kPropSyncRow].var.tokenId == 788, "PROPSYNC_ACTIVE at 836");
-static_assert(logSmallRowsInPlace(), "kind 5 rows in place");
-static_assert(ValueDefTableOriginal[kValueDefCount - 1].var.tokenId == kLogSmallLastToken,
+}  // namespace valuedef_rows
+
+/* The builders above stay in their namespace; only the table comes out. */
+inline constexpr const ValueDef (&ValueDefTable)[kValueDefCount + 1] = valuedef_rows::kBuiltInRows.row;
+
+static_assert(ValueDefTable[valuedef_rows::kLogSmallFirstRow - 1].kind == kKindLog, "95 kind 3 rows");
+static_assert(ValueDefTable[valuedef_rows::kPropSyncRow].tokenId == 788, "PROPSYNC_ACTIVE at 836");
+static_assert(ValueDefTable[kValueDefCount - 1].tokenId == valuedef_rows::kLogSmallLastToken,
               "the last row is token 861");
-
-#define VALUE_DEF_ROWS(f) \
-  TVX_ROWS100(f, 0), TVX_ROWS100(f, 100), TVX_ROWS100(f, 200), TVX_ROWS100(f, 300), \
-      TVX_ROWS100(f, 400), TVX_ROWS100(f, 500), TVX_ROWS100(f, 600), TVX_ROWS100(f, 700), \
-      TVX_ROWS100(f, 800), TVX_ROWS10(f, 900), f(910)
-static_assert(rowsInOrder<kValueDefCount + 1>({VALUE_DEF_ROWS(TVX_ROW_NUMBER)}));
-#define ORIGINAL_VALUE_DEF(i) ValueDefTableOriginal[i]
-constinit ValueDef ValueDefTable[kValueDefCount + 1] = {VALUE_DEF_ROWS(ORIGINAL_VALUE_DEF)};
+static_assert(ValueDefTable[kValueDefCount].kind == kKindEnd, "the end row closes the table");
 
 }  // namespace tvx
