@@ -294,8 +294,8 @@ void planHead(int i) {
 /* The read schedule: a record is read every scanPeriod cycles, or every
 ** MaxScanFrequency cycles when that comes sooner; scanPeriod 0 only in a
 ** full pass. */
-inline bool scheduleDue(int i, int32_t maxScan) {
-  const int32_t period = Defs[i].scanPeriod;
+inline bool scheduleDue(int i, int32_t maxScan, const ValueDef* defs) {
+  const int32_t period = defs[i].scanPeriod;
   if (period == 0) return false;
   int32_t& count = Runs.row[i].scanCount;
   int64_t c = count;
@@ -347,6 +347,7 @@ struct Pass {
   int32_t maxScan;          /* MaxScanFrequency */
   PanelFn refresh;          /* the panel's refresh entry, found once */
   const uint8_t* primary;   /* the primary data area, found once */
+  const ValueDef* defs;     /* Defs, found once */
 };
 
 /* Stands in for a panel table without a refresh entry, so that the pass
@@ -371,7 +372,7 @@ int headOf(uint32_t step) { return static_cast<int>(step & kRowMask); }
 ** of its trigger bits is set, so that common case is decided here. */
 template <bool kResend>
 [[gnu::noinline]] bool readDefinition(int i, const Pass& p) {
-  const ValueDef& r = Defs[i];
+  const ValueDef& r = p.defs[i];
   const HeadPlan& h = Plan.heads[i];
   bool fromHost = p.hostMode && h.hasHostWord;
   uint8_t how = fromHost ? h.hostRead : h.simRead;
@@ -437,12 +438,13 @@ template <bool kResend>
   /* Copies the calls below cannot be thought to change. */
   const PanelFn refresh = p.refresh;
   const int32_t maxScan = p.maxScan;
+  const ValueDef* const defs = p.defs;
   int queued = 0;
   const uint32_t* const end = plan + Plan.length;
   for (const uint32_t* step = plan; step != end; ++step) {
     const uint32_t s = *step;
     const int i = headOf(s);
-    if (!kResend && !scheduleDue(i, maxScan)) continue;
+    if (!kResend && !scheduleDue(i, maxScan, defs)) continue;
     if (readHead<kResend>(s, i, refresh, p)) queued += sendHead(i, kResend ? kFullResend : 0);
   }
   return queued;
@@ -458,7 +460,7 @@ template <bool kResend>
     const uint32_t s = *step;
     const int row = headOf(s);
     const uint8_t owed = Behind.rows[row];
-    if (!kResend && owed == 0 && !scheduleDue(row, p.maxScan)) continue;
+    if (!kResend && owed == 0 && !scheduleDue(row, p.maxScan, p.defs)) continue;
     bool send = readHead<kResend>(s, row, p.refresh, p) || (owed & kOwedAgain);
     uint8_t flags = kResend ? kFullResend : static_cast<uint8_t>(owed & kFullResend);
     settle(row);
@@ -483,6 +485,7 @@ ValuePass valuePassSetUp() {
   v.p.refresh = panelRefreshEntry();
   if (v.p.refresh == nullptr) v.p.refresh = refreshNothing;
   v.p.primary = hostPrimary();
+  v.p.defs = Defs;
   v.plan = v.p.hostMode ? Plan.fromHost : Plan.fromSimulator;
   v.behind = Behind.rowsOwed != 0 || Behind.cursor != 0;
   return v;
