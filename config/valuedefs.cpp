@@ -34,8 +34,6 @@ static constexpr uint32_t kLogVmcpGroup = 0x04000000u;
 /* The reset before each read keeps the built-in group bits only. */
 static constexpr uint32_t kBuiltInGroups = 0x5FFFFFFFu;
 
-static constexpr uint32_t kLastToken = 879;
-
 /* ---- the table --------------------------------------------------------- */
 
 /* Walks stop at the end row; the bound keeps a walk inside the array even
@@ -100,9 +98,7 @@ static void applyGroupMask(uint32_t mask) {
   if (Cfg.logVmcp) Cfg.activeGroups |= kLogVmcpGroup;
 }
 
-void readSets(const char* section, int first) {
-  char value[kValueSize];
-  if (readKey(section, kSetsKey, value) == 0) return;
+void readSetsKey(const char* section, int32_t, const char*, const char* value, int first) {
   if (first) Cfg.activeGroups = kFirstSectionGroups;
   uint32_t startMask = Cfg.activeGroups;
   int unknownWords = 0;
@@ -209,13 +205,12 @@ static ScaleNote parseScale(ValueDef& r, const char* p) {
   return {KeyNote::RangeRejected, reason};
 }
 
-static void readVariableKey(const char* section, uint32_t tokenId, const char* name) {
-  char value[kValueSize];
-  if (readKey(section, name, value) == 0) return;
+void readVariableKey(const char* section, int32_t tokenId, const char* name, const char* value,
+                     int) {
   const char* p = skipBlanks(value);
   bool scaled = beginsWithNoCase(p, "SCALE");
   uint32_t mode = (scaled || parseNumber(value) != 0) ? kGroupOwnKey : kModeOff;
-  int index = findValueDef(mode, tokenId);
+  int index = findValueDef(mode, static_cast<uint32_t>(tokenId));
   if (index == 0) {
     observeKey(section, name, value, KeyNote::NoValueDefinition,
                "no value definition for this variable");
@@ -225,13 +220,6 @@ static void readVariableKey(const char* section, uint32_t tokenId, const char* n
   ScaleNote note = kScaleTaken;
   if (scaled) note = parseScale(ValueDefTable[index - 1], skipBlanks(p + 5));
   observeKey(section, name, value, note.note, note.reason);
-}
-
-void readVariableKeys(const char* section) {
-  for (uint32_t id = 1; id <= kLastToken; id++) {
-    const char* name = tokenName(id);
-    if (name && *name) readVariableKey(section, id, name);
-  }
 }
 
 /* ---- start-up passes ----------------------------------------------------- */
