@@ -35,7 +35,7 @@ const char* variableKeyName(int32_t index, char*) {
   return name && *name ? name : nullptr;
 }
 
-/* The mouse keys of an earlier version: MouseScale and Mouse1..Mouse63. */
+/* The mouse keys that old files may still hold: MouseScale and Mouse1..Mouse63. */
 const char* obsoleteKeyName(int32_t index, char* out) {
   if (index == 0) return "MouseScale";
   std::snprintf(out, kKeyNameSize, "Mouse%d", static_cast<int>(index));

@@ -221,7 +221,8 @@ static void resetSetting(const SettingKey& k) {
 
 /* ---- the obsolete keys ---------------------------------------------- */
 
-/* The names of the mouse keys of an earlier version (kFamilyObsolete). */
+/* The names of the mouse keys that old files may still hold (kFamilyObsolete).
+** The module removes them. */
 struct ObsoleteNames {
   char text[kObsoleteKeys][kKeyNameSize];
   const char* name[kObsoleteKeys];
