@@ -129,7 +129,7 @@ TEST(ValueDefs, FieldsStayWithinTheirMeanings) {
     EXPECT_TRUE(std::set<int32_t>({0, 2, 5, 10, 20, 30}).count(row.scanPeriod));
     EXPECT_TRUE(row.scanPhase >= 0 && row.scanPhase < (row.scanPeriod ? row.scanPeriod : 1));
     EXPECT_TRUE(std::set<int32_t>({0, 99, 999, 3899}).count(row.limit));
-    EXPECT_TRUE(std::set<int32_t>({0, -1, -2, -3, 7, 9, 11, 13}).count(row.gate));
+    EXPECT_TRUE(std::set<int32_t>({0, -1, -2, -3}).count(row.gate));
     EXPECT_GE(row.divisor, 0.0);
 
     /* A record with no variable takes its value from a host word. */
@@ -218,9 +218,9 @@ TEST(ValueDefs, RowsTheOtherSubsystemsRelyOn) {
   for (int r : {22, 23, 24}) EXPECT_EQ(ValueDefTable[r].epicNumber, 82) << r;
   EXPECT_EQ(ValueDefTable[18].kind, tvx::kKindPh);
   EXPECT_EQ(ValueDefTable[22].kind, tvx::kKindPh);
-  /* VOR1_CODE feeds shared slot 19. */
+  /* VOR1_CODE feeds shared slot 24. */
   EXPECT_EQ(ValueDefTable[315].tokenId, 46u);
-  EXPECT_EQ(ValueDefTable[315].sharedSlot, 19u);
+  EXPECT_EQ(ValueDefTable[315].sharedSlot, 24u);
 }
 
 /* ---- events, actions, groups, VMCP names ------------------------------------ */

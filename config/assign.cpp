@@ -149,14 +149,8 @@ static void applyAxisKey(const char* section, int i, const char* name, const cha
   observeKey(section, name, value, KeyNote::Applied, nullptr);
 }
 
-void readAxisKeys(const char* section) {
-  char value[kValueSize];
-  char nameBuf[24];
-  for (int i = 0; i < kEventCount && EventTable[i].name; i++) {
-    const char* name = eventName(EventTable[i], nameBuf);
-    if (readKey(section, name, value) == 0) continue;
-    applyAxisKey(section, i, name, value);
-  }
+void readAxisKey(const char* section, int32_t index, const char* name, const char* value, int) {
+  applyAxisKey(section, index, name, value);
 }
 
 /* ---- host-read keys ------------------------------------------------------ */
@@ -191,14 +185,9 @@ const char* hostReadKey(int n, char out[kHostReadKeySize]) {
   return out;
 }
 
-void readHostReadKeys(const char* section) {
-  char value[kValueSize];
-  char name[kHostReadKeySize];
-  for (int n = 0; n < kHostReadSlots; n++) {
-    hostReadKey(n, name);
-    if (readKey(section, name, value) == 0) continue;
-    applyHostReadKey(section, Assign.hostReadSlots[n], name, value);
-  }
+void readHostReadKey(const char* section, int32_t index, const char* name, const char* value,
+                     int) {
+  applyHostReadKey(section, Assign.hostReadSlots[index], name, value);
 }
 
 /* ---- button-action keys -------------------------------------------------- */
@@ -258,12 +247,8 @@ static void applyButtonKey(const char* section, int i, const char* value) {
   }
 }
 
-void readButtonKeys(const char* section) {
-  char value[kValueSize];
-  for (int i = 0; i < kButtonActionCount && ButtonActionTable[i].name; i++) {
-    if (readKey(section, ButtonActionTable[i].name, value) == 0) continue;
-    applyButtonKey(section, i, value);
-  }
+void readButtonKey(const char* section, int32_t index, const char*, const char* value, int) {
+  applyButtonKey(section, index, value);
 }
 
 /* ---- resets -------------------------------------------------------------- */
