@@ -38,7 +38,7 @@ class Compute : public ::testing::Test {
     setValueDouble(ValueDefTable[kRow].var.value, kUnset);
   }
   double compute(int32_t format, int32_t gate = 0) {
-    ValueDefTable[kRow].format = format;
+    ValueDefTable[kRow].format = static_cast<ValueFormat>(format);
     ValueDefTable[kRow].gate = gate;
     ComputeValue(kRow, format);
     return valueDouble(ValueDefTable[kRow].var.value);
@@ -208,7 +208,7 @@ TEST_F(Compute, GlideSlopeInterceptHysteresis) {
       {50.0, 0.0}, {-12.0, 1.0}, {-90.5, 0.0},
   };
   setValueDouble(ValueDefTable[kRow].var.value, 0.0);
-  ValueDefTable[kRow].format = 106;
+  ValueDefTable[kRow].format = static_cast<ValueFormat>(106);
   for (const auto& [needle, on] : steps) {
     Shared.values[22] = needle;
     Shared.changeBits[0] = B(22);
@@ -302,7 +302,7 @@ TEST_F(Compute, TriggerNamesTheBitsTheComputationAnswersTo) {
     for (int32_t gate : {-1, 7, 13, 40}) {
       SCOPED_TRACE(std::to_string(format) + " gate " + std::to_string(gate));
       Reset();
-      ValueDefTable[kRow].format = format;
+      ValueDefTable[kRow].format = static_cast<ValueFormat>(format);
       ValueDefTable[kRow].gate = gate;
       ComputeTrigger t{{0xDEAD, 0xBEEF}, true};
       bool computed = computeTrigger(kRow, format, &t);
@@ -321,7 +321,7 @@ TEST_F(Compute, TriggerNamesTheBitsTheComputationAnswersTo) {
       if (t.everyRead) continue;
       /* None of its bits set: nothing is worked out. */
       Reset();
-      ValueDefTable[kRow].format = format;
+      ValueDefTable[kRow].format = static_cast<ValueFormat>(format);
       ValueDefTable[kRow].gate = gate;
       Shared.values[1] = 1.0;
       Shared.changeBits[0] = ~t.bits[0];
