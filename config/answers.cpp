@@ -105,7 +105,7 @@ static_assert(kValueSize - 1 <= 0xFF, "a value's length fits its byte");
 ** would cost a hash and a comparison of the whole name every time.  The
 ** mark takes the length and three letters (without regard to case), so it
 ** is the same for every spelling the platform would match.  A name with a
-** mark may still be absent: it is looked up as before. */
+** mark may still be absent: it is looked up in full. */
 constexpr uint32_t kMarks = 1u << 16;          /* a power of two */
 
 uint32_t nameMark(const char* name, uint32_t length) {

@@ -11,8 +11,8 @@
 **
 ** The tables are fixed: memory does not grow with the file.  Where an
 ** answer could not be kept (the platform declined the section, or could
-** not tell a value), the question goes to the platform as before: slower,
-** never different.
+** not tell a value), the question goes to the platform key by key:
+** slower, never different.
 */
 #pragma once
 #include <cstdint>

@@ -225,7 +225,8 @@ static void resetSetting(const SettingKey& k) {
 
 /* ---- the obsolete keys ---------------------------------------------- */
 
-/* The mouse keys of an earlier version: MouseScale and Mouse1..Mouse63. */
+/* The mouse keys that old files may still hold: MouseScale and
+** Mouse1..Mouse63.  The module removes them. */
 constexpr int kObsoleteKeys = 64;
 constexpr int kObsoleteNameSize = 16;
 

@@ -248,7 +248,7 @@ static int winProfileDeleteKey(const char* section, const char* key, const char*
 ** name, its keys with their names and values trimmed as
 ** GetPrivateProfileStringA sees them (comments and empty lines left out).
 ** Where the listing leaves any doubt the method declines, and the caller
-** asks key by key as before:
+** asks key by key:
 **   - either list did not fit its buffer;
 **   - the section name has blanks around it (a key question trims them, a
 **     listing does not);
