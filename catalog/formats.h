@@ -38,7 +38,7 @@ enum ValueFormat : int32_t {
   kFormatDme1Time = 15,            /* computed */
   kFormatDme2Time = 16,            /* computed */
   kFormatAltitudeAboveGround = 17, /* computed */
-  kFormatEngineRpm = 18,           /* computed from the slots the gate names */
+  kFormatEngineRpm = 18,           /* computed */
   kFormatSignedAngle = 19,         /* beyond 180 shown as a negative magnitude */
   kFormatVor1Signal = 20,          /* a radio's signal strength, which gates ... */
   kFormatVor2Signal = 21,          /* ... the digits of the rows with gate -1, -2 ... */
