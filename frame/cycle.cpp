@@ -41,6 +41,7 @@
 #include "joystick/joystick.h"
 #include "output/compute.h"
 #include "output/hostread.h"
+#include "output/live.h"
 #include "output/send.h"
 
 namespace tvx {
@@ -418,6 +419,7 @@ template <bool kResend>
   const uint32_t refused = cardRefusals();
   int sent = sendValue(row, r.kind, (flags & kOwedAgain) != 0,
                        originOf(static_cast<uint32_t>(row), flags));
+  liveHanded(row);
   if (cardRefusals() != refused) {
     owe(row, kOwed | flags);
     refusedAt(static_cast<uint32_t>(row));
@@ -600,6 +602,7 @@ void refreshVariable(int index) {
 
 void RunCycle() {
   const bool fullResendOwed = Behind.firstSetOwed != 0;
+  liveCycle();
   flushOutput();
   sendOwed();
   int32_t modeCode = switchVmcpMode();

@@ -32,6 +32,7 @@
 #include "frame/cycle.h"
 #include "host/host.h"
 #include "joystick/joystick.h"
+#include "output/live.h"
 #include "output/send.h"
 #include "platform/os.h"
 
@@ -92,6 +93,7 @@ void initialise() {
   dependencyPass();
   registrationPass();
   buildCyclePlan();   /* nothing changes the configuration until the next initialisation */
+  liveDescribe();
 
   logSeparator();
   sendMilestone(kQpInitDone);
@@ -107,6 +109,8 @@ void startModule(void* block) {
   setHostBlock(block);
   openCardBudget();
   initialise();
+  liveOpen(Frame.configPath);
+  liveDescribe();
   closeCardBudget();
 }
 
@@ -132,6 +136,7 @@ void stopModule() {
   Frame.resendAll = 1;
   logClose();
   closeEpic();
+  liveClose();
 }
 
 /* Each owner puts its own state back to its load-time values: most of
@@ -147,6 +152,7 @@ void resetModuleState() {
   epicResetState();
   sendResetState();
   cycleResetState();
+  liveResetState();
   joystickResetState();
   runStateReset();
 }

@@ -19,6 +19,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <time.h>
@@ -343,6 +344,41 @@ static uint32_t posixJoyGetPosEx(uint32_t joystick, JoyInfoEx* info) {
 
 static uint32_t posixSetErrorMode(uint32_t) { return 0; }
 
+/* ---- the live page ---------------------------------------------------------
+** A POSIX shared-memory object /tarvex-live-<pid>, mode 0600, created
+** exclusively: one that is there already (left by a process of the same id
+** that ended without stopping) belongs to someone else and stays. */
+static void pageName(char* out, uint32_t size, uint32_t pid) {
+  snprintf(out, size, "/tarvex-live-%lu", static_cast<unsigned long>(pid));
+}
+
+static void* posixPageMake(uint32_t size, uint32_t* pid) {
+  const uint32_t self = static_cast<uint32_t>(getpid());
+  if (pid) *pid = self;
+  char name[64];
+  pageName(name, sizeof name, self);
+  int fd = shm_open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  void* page = MAP_FAILED;
+  if (ftruncate(fd, static_cast<off_t>(size)) == 0) {
+    page = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  }
+  close(fd);
+  if (page == MAP_FAILED) {
+    shm_unlink(name);
+    return nullptr;
+  }
+  return page;
+}
+
+static void posixPageDrop(void* page, uint32_t size) {
+  if (!page) return;
+  munmap(page, size);
+  char name[64];
+  pageName(name, sizeof name, static_cast<uint32_t>(getpid()));
+  shm_unlink(name);
+}
+
 /* ---- the table ------------------------------------------------------------- */
 
 static const OsMethods PosixMethods = {
@@ -367,6 +403,8 @@ static const OsMethods PosixMethods = {
     .fileKind = posixFileKind,
     .nameKind = posixNameKind,
     .fileProblem = posixFileProblem,
+    .pageMake = posixPageMake,
+    .pageDrop = posixPageDrop,
 };
 
 const OsMethods& osPlatform() { return PosixMethods; }

@@ -1,0 +1,32 @@
+/*
+** live.h: the module's side of the live page (live/page.h): it makes the
+** page at start, describes every record that may reach the card, and notes
+** what each cycle sends and why a record sends nothing.
+**
+** Every note is a few stores into the page, never a system call, and does
+** nothing when there is no page.  Nothing is ever read back from the page:
+** the writer keeps its counters in its own memory.
+*/
+#pragma once
+#include <cstdint>
+
+namespace tvx {
+
+/* At start: make the page unless it is there (one log line when it cannot
+** be made), and mark the module running. */
+void liveOpen(const char* configPath);
+/* After the configuration is read: the record table as it now stands. */
+void liveDescribe();
+/* At the beginning of each cycle. */
+void liveCycle();
+/* The sender queued row's message: its four data bytes as one
+** little-endian word (a QP number in the low byte). */
+void liveSent(int row, uint32_t bytes);
+/* The value pass handed row to the sender: notes why nothing went out when
+** liveSent did not follow. */
+void liveHanded(int row);
+/* At stop: mark the module stopped and drop the page. */
+void liveClose();
+void liveResetState();
+
+}  // namespace tvx

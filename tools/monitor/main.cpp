@@ -1,0 +1,412 @@
+/*
+** tarvex-monitor: shows what a running module does, from its live page
+** (live/page.h).
+**
+** It finds the pages of running modules in /dev/shm (or takes --pid N),
+** opens one read-only and shows, for each record that may reach the card,
+** the value last read, the bytes last sent and why nothing is sent now.
+** --once prints one snapshot and exits; --json writes one line per record
+** change until the module stops; without either, a terminal view is redrawn
+** until then.  The page is another process's memory: every field is checked
+** before it is trusted, and a page that is not one of ours (size, magic,
+** version, or values out of range) is refused with exit status 2.
+*/
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "live/page.h"
+#include "tools/options.h"
+
+namespace {
+
+namespace live = tvx::live;
+
+constexpr int kExitOk = 0;
+constexpr int kExitNone = 1;      /* no module found, or a usage error */
+constexpr int kExitBadPage = 2;
+
+const char kUsage[] =
+    "usage: tarvex-monitor [--pid N] [--once | --json] [--all]\n"
+    "  --pid N   the module in process N (default: the only one running)\n"
+    "  --once    print one snapshot and exit\n"
+    "  --json    one JSON line per record change, until the module stops\n"
+    "  --all     also the records that are not active\n"
+    "  --list    list the running modules\n";
+
+struct Options {
+  std::string pid;
+  bool once = false;
+  bool json = false;
+  bool all = false;
+  bool list = false;
+  bool help = false;
+};
+
+/* ---- finding and opening a page --------------------------------------- */
+
+std::vector<uint32_t> pagesFound() {
+  std::vector<uint32_t> pids;
+  DIR* dir = opendir("/dev/shm");
+  if (!dir) return pids;
+  const std::string prefix = std::string(live::kPosixNamePrefix).substr(1);
+  while (dirent* e = readdir(dir)) {
+    std::string name = e->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    std::string digits = name.substr(prefix.size());
+    if (digits.empty() || digits.size() > 10 ||
+        digits.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    unsigned long long pid = std::strtoull(digits.c_str(), nullptr, 10);
+    if (pid > 0 && pid <= UINT32_MAX) pids.push_back(static_cast<uint32_t>(pid));
+  }
+  closedir(dir);
+  return pids;
+}
+
+bool processAlive(uint32_t pid) { return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
+
+struct Mapped {
+  const live::Page* page = nullptr;
+  size_t size = 0;
+};
+
+/* The page of pid, read-only; "" or why it cannot be used (*status says
+** whether it is missing or bad). */
+std::string openPage(uint32_t pid, Mapped* out, int* status) {
+  std::string name = live::kPosixNamePrefix + std::to_string(pid);
+  *status = kExitNone;
+  int fd = shm_open(name.c_str(), O_RDONLY, 0);
+  if (fd < 0) return "no live page for process " + std::to_string(pid) + ": " + std::strerror(errno);
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    close(fd);
+    return "cannot read the size of " + name;
+  }
+  *status = kExitBadPage;
+  if (static_cast<uint64_t>(st.st_size) != sizeof(live::Page)) {
+    close(fd);
+    return name + ": not a live page of this version (" + std::to_string(st.st_size) +
+           " bytes, expected " + std::to_string(sizeof(live::Page)) + ")";
+  }
+  void* at = mmap(nullptr, sizeof(live::Page), PROT_READ, MAP_SHARED, fd, 0);
+  close(fd);
+  if (at == MAP_FAILED) return "cannot map " + name + ": " + std::strerror(errno);
+  out->page = static_cast<const live::Page*>(at);
+  out->size = sizeof(live::Page);
+  *status = kExitOk;
+  return "";
+}
+
+/* The header's fixed part, checked; "" when it is one of ours. */
+std::string checkHeader(const live::Header& h, uint32_t pid) {
+  if (std::memcmp(h.magic, live::kMagic, sizeof h.magic) != 0) return "not a live page (wrong magic)";
+  if (h.version != live::kVersion) {
+    return "live page of version " + std::to_string(h.version) + ", this monitor reads version " +
+           std::to_string(live::kVersion);
+  }
+  if (h.totalSize != sizeof(live::Page) || h.headerSize != sizeof(live::Header) ||
+      h.recordSize != sizeof(live::Record) || h.recordCount != live::kRecordCount ||
+      h.inputSize != sizeof(live::Input) || h.inputCount != live::kInputCount ||
+      h.ringSlotSize != sizeof(live::RingSlot) || h.ringSlotCount != live::kRingSlots ||
+      h.recordsOffset != offsetof(live::Page, records) ||
+      h.inputsOffset != offsetof(live::Page, inputs) ||
+      h.configOffset != offsetof(live::Page, config) || h.ringOffset != offsetof(live::Page, ring)) {
+    return "damaged live page (its layout fields disagree with its version)";
+  }
+  if (h.pid != pid) return "damaged live page (it names process " + std::to_string(h.pid) + ")";
+  if (h.state > live::kStateStopped) return "damaged live page (unknown state)";
+  return "";
+}
+
+bool terminated(const char* text, uint32_t size) { return std::memchr(text, 0, size) != nullptr; }
+
+/* A record, checked: "" when its fields are in range. */
+std::string checkRecord(const live::Record& r, uint32_t index) {
+  if (r.kind == live::kRecordUnused) return "";
+  if (r.kind > live::kRecordQp || r.reason >= live::kReasonCount || r.row != index ||
+      !terminated(r.name, sizeof r.name) || !terminated(r.detail, sizeof r.detail)) {
+    return "damaged live page (record " + std::to_string(index) + " out of range)";
+  }
+  return "";
+}
+
+/* ---- a snapshot ---------------------------------------------------------- */
+
+struct Snapshot {
+  live::Header header;
+  live::Config config;
+  std::vector<live::Record> records;
+};
+
+std::string takeSnapshot(const live::Page& page, uint32_t pid, Snapshot* s) {
+  if (!live::readStable(&page.header.seq, &page.header, &s->header, sizeof s->header)) {
+    return "the live page does not settle (is the module writing it at all?)";
+  }
+  std::string bad = checkHeader(s->header, pid);
+  if (!bad.empty()) return bad;
+  if (!live::readStable(&page.config.seq, &page.config, &s->config, sizeof s->config) ||
+      !terminated(s->config.path, sizeof s->config.path)) {
+    return "damaged live page (configuration part)";
+  }
+  s->records.resize(live::kRecordCount);
+  for (uint32_t i = 0; i < live::kRecordCount; i++) {
+    if (!live::readStable(&page.records[i].seq, &page.records[i], &s->records[i],
+                          sizeof(live::Record))) {
+      return "the live page does not settle (record " + std::to_string(i) + ")";
+    }
+    bad = checkRecord(s->records[i], i);
+    if (!bad.empty()) return bad;
+  }
+  return "";
+}
+
+double rawDouble(const uint8_t raw[8]) {
+  double d;
+  std::memcpy(&d, raw, 8);
+  return d;
+}
+
+const char* kindName(uint8_t kind) { return kind == live::kRecordPh ? "PH" : "QP"; }
+
+const char* stateName(uint32_t state) {
+  return state == live::kStateRunning ? "running" : state == live::kStateStopped ? "stopped" : "starting";
+}
+
+const char* reasonKey(uint8_t reason) {
+  static const char* const kKeys[] = {"sent",       "not-active", "blanked",   "unchanged",
+                                      "not-read",   "no-device",  "shared",    "dependency",
+                                      "never-sent"};
+  return reason < live::kReasonCount ? kKeys[reason] : "?";
+}
+
+/* Why the record shows nothing new, in words; "" when it was sent. */
+std::string reasonText(const live::Record& r, uint32_t cycle) {
+  char text[160];
+  switch (r.reason) {
+    case live::kReasonNotActive: std::snprintf(text, sizeof text, "not active: %s", r.detail); break;
+    case live::kReasonBlanked:
+      std::snprintf(text, sizeof text, "blank: radio signal %" PRIu32 " below 50", r.detailValue);
+      break;
+    case live::kReasonUnchanged:
+      std::snprintf(text, sizeof text, "bytes unchanged since the last send (new value read in cycle %" PRIu32 ")",
+                    r.reasonCycle);
+      break;
+    case live::kReasonNotRead:
+      std::snprintf(text, sizeof text, "not read in cycle %" PRIu32 "%s", r.reasonCycle,
+                    r.reasonCycle == cycle ? " (this one)" : "");
+      break;
+    case live::kReasonNoDevice: std::snprintf(text, sizeof text, "the card device is not open"); break;
+    case live::kReasonSharedNumber:
+      std::snprintf(text, sizeof text, "shared number: %s (row %" PRIu32 ")", r.detail, r.detailValue);
+      break;
+    case live::kReasonDependency: std::snprintf(text, sizeof text, "read only for other records"); break;
+    case live::kReasonNeverSent: std::snprintf(text, sizeof text, "not sent since the start"); break;
+    default: return "";
+  }
+  return text;
+}
+
+bool shown(const live::Record& r, bool all) {
+  if (r.kind == live::kRecordUnused) return false;
+  return all || (r.reason != live::kReasonNotActive && r.reason != live::kReasonDependency);
+}
+
+std::string recordLine(const live::Record& r, uint32_t cycle) {
+  char line[320];
+  char sent[40];
+  if (r.cycleSent == 0) {
+    std::snprintf(sent, sizeof sent, "sent --");
+  } else if (r.kind == live::kRecordQp) {
+    std::snprintf(sent, sizeof sent, "sent QP%03u cycle %" PRIu32, unsigned{r.sent[0]}, r.cycleSent);
+  } else {
+    std::snprintf(sent, sizeof sent, "sent %02X %02X %02X %02X cycle %" PRIu32, unsigned{r.sent[0]},
+                  unsigned{r.sent[1]}, unsigned{r.sent[2]}, unsigned{r.sent[3]}, r.cycleSent);
+  }
+  std::string why = reasonText(r, cycle);
+  std::snprintf(line, sizeof line, "%s%03d row %3u %-32s raw %-12g %s%s%s", kindName(r.kind),
+                static_cast<int>(r.epicNumber & 0xFF), unsigned{r.row},
+                r.name[0] ? r.name : "(no variable)", rawDouble(r.raw), sent, why.empty() ? "" : "  ",
+                why.c_str());
+  return line;
+}
+
+void printSnapshot(const Snapshot& s, bool all) {
+  const live::Header& h = s.header;
+  std::printf("module in process %" PRIu32 ": %s, cycle %" PRIu32 ", card devices open:", h.pid,
+              stateName(h.state), h.cycle);
+  if (h.devicesOpen == 0) std::printf(" none");
+  for (int d = 0; d < 32; d++) {
+    if (h.devicesOpen & (1u << d)) std::printf(" %d", d);
+  }
+  std::printf("\nconfiguration: %s\n", s.config.path[0] ? s.config.path : "(none)");
+  std::printf("displays:\n");
+  for (const live::Record& r : s.records) {
+    if (r.kind == live::kRecordPh && shown(r, all)) std::printf("  %s\n", recordLine(r, h.cycle).c_str());
+  }
+  std::printf("lamps:\n");
+  for (const live::Record& r : s.records) {
+    if (r.kind == live::kRecordQp && shown(r, all)) std::printf("  %s\n", recordLine(r, h.cycle).c_str());
+  }
+}
+
+/* A text as a JSON string. */
+std::string jsonText(const char* text) {
+  std::string out = "\"";
+  for (const char* c = text; *c; c++) {
+    unsigned char u = static_cast<unsigned char>(*c);
+    if (u == '"' || u == '\\') {
+      out += '\\';
+      out += *c;
+    } else if (u < 0x20) {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\u%04x", u);
+      out += esc;
+    } else {
+      out += *c;
+    }
+  }
+  return out + "\"";
+}
+
+void printJson(const live::Record& r, uint32_t cycle) {
+  double raw = rawDouble(r.raw);
+  char value[40];
+  if (raw == raw && raw - raw == 0.0) std::snprintf(value, sizeof value, "%.17g", raw);
+  else std::snprintf(value, sizeof value, "null");
+  std::printf("{\"cycle\":%" PRIu32 ",\"row\":%u,\"kind\":\"%s\",\"number\":%d,\"name\":%s,"
+              "\"raw\":%s,\"sent\":[%u,%u,%u,%u],\"cycleSent\":%" PRIu32 ",\"reason\":\"%s\","
+              "\"why\":%s}\n",
+              cycle, unsigned{r.row}, kindName(r.kind), static_cast<int>(r.epicNumber & 0xFF),
+              jsonText(r.name).c_str(), value, unsigned{r.sent[0]}, unsigned{r.sent[1]},
+              unsigned{r.sent[2]}, unsigned{r.sent[3]}, r.cycleSent, reasonKey(r.reason),
+              jsonText(reasonText(r, cycle).c_str()).c_str());
+}
+
+bool sameRecord(const live::Record& a, const live::Record& b) {
+  return std::memcmp(reinterpret_cast<const char*>(&a) + 4, reinterpret_cast<const char*>(&b) + 4,
+                     sizeof(live::Record) - 4) == 0;
+}
+
+int complain(const std::string& what, int status) {
+  std::fprintf(stderr, "tarvex-monitor: %s\n", what.c_str());
+  return status;
+}
+
+/* Follows the page until the module stops or its process is gone. */
+int follow(const live::Page& page, uint32_t pid, const Options& o) {
+  Snapshot last;
+  bool first = true;
+  for (;;) {
+    Snapshot now;
+    std::string bad = takeSnapshot(page, pid, &now);
+    if (!bad.empty()) return complain(bad, kExitBadPage);
+    if (o.json) {
+      for (uint32_t i = 0; i < live::kRecordCount; i++) {
+        const live::Record& r = now.records[i];
+        if (!shown(r, o.all)) continue;
+        if (first || !sameRecord(r, last.records[i])) printJson(r, now.header.cycle);
+      }
+    } else {
+      std::printf("\x1b[H\x1b[2J");
+      printSnapshot(now, o.all);
+    }
+    std::fflush(stdout);
+    if (now.header.state == live::kStateStopped) {
+      if (o.json) std::printf("{\"state\":\"stopped\",\"cycle\":%" PRIu32 "}\n", now.header.cycle);
+      else std::printf("the module has stopped\n");
+      return kExitOk;
+    }
+    if (!processAlive(pid)) {
+      std::printf(o.json ? "{\"state\":\"gone\"}\n" : "the module's process has ended\n");
+      return kExitOk;
+    }
+    last = std::move(now);
+    first = false;
+    usleep(o.json ? 20000 : 250000);
+  }
+}
+
+int run(const Options& o) {
+  uint32_t pid = 0;
+  if (!o.pid.empty()) {
+    if (o.pid.find_first_not_of("0123456789") != std::string::npos || o.pid.size() > 10 ||
+        std::strtoull(o.pid.c_str(), nullptr, 10) > UINT32_MAX) {
+      return complain("--pid needs a process number, not \"" + o.pid + "\"", kExitNone);
+    }
+    pid = static_cast<uint32_t>(std::strtoull(o.pid.c_str(), nullptr, 10));
+  } else {
+    std::vector<uint32_t> found;
+    for (uint32_t p : pagesFound()) {
+      if (processAlive(p)) found.push_back(p);
+    }
+    if (o.list) {
+      for (uint32_t p : found) std::printf("%" PRIu32 "\n", p);
+      return found.empty() ? kExitNone : kExitOk;
+    }
+    if (found.empty()) return complain("no running module found", kExitNone);
+    if (found.size() > 1) {
+      std::string list;
+      for (uint32_t p : found) list += " " + std::to_string(p);
+      return complain("several modules run (processes" + list + "): choose one with --pid", kExitNone);
+    }
+    pid = found[0];
+  }
+  Mapped m;
+  int status = kExitOk;
+  std::string bad = openPage(pid, &m, &status);
+  if (!bad.empty()) return complain(bad, status);
+  int result;
+  if (o.once) {
+    Snapshot s;
+    bad = takeSnapshot(*m.page, pid, &s);
+    if (!bad.empty()) {
+      result = complain(bad, kExitBadPage);
+    } else {
+      printSnapshot(s, o.all);
+      result = kExitOk;
+    }
+  } else {
+    result = follow(*m.page, pid, o);
+  }
+  munmap(const_cast<live::Page*>(m.page), m.size);
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  tvxtools::CommandLine line;
+  line.emptyValueIsMissing = true;
+  line.options = {tvxtools::valueOption("--pid", &o.pid),
+                  tvxtools::flagOption("--once", nullptr, &o.once),
+                  tvxtools::flagOption("--json", nullptr, &o.json),
+                  tvxtools::flagOption("--all", nullptr, &o.all),
+                  tvxtools::flagOption("--list", nullptr, &o.list),
+                  tvxtools::flagOption("--help", "-h", &o.help)};
+  line.operand = [](const std::string& a, std::string* error) {
+    *error = "unexpected argument " + a;
+    return tvxtools::Next::Stop;
+  };
+  std::string error = tvxtools::parseCommandLine(tvxtools::argumentsOf(argc, argv), line);
+  if (!error.empty()) return complain(error + "\n" + kUsage, kExitNone);
+  if (o.help) {
+    std::fputs(kUsage, stdout);
+    return kExitOk;
+  }
+  if (o.once && o.json) return complain("--once and --json exclude each other", kExitNone);
+  return run(o);
+}
