@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "catalog/catalog.h"
 #include "config/settings.h"
 #include "frame/module.h"
 #include "host/layout.h"
@@ -400,3 +401,56 @@ TEST(Paths, LogThatCannotBeCreated) {
 }
 
 }  // namespace
+
+namespace {
+
+void* noPage(uint32_t, uint32_t* pid) {
+  *pid = 1;
+  return nullptr;
+}
+
+struct PageRun {
+  std::string log;
+  std::vector<tvxtest::CardCall> card;
+};
+
+/* A short flight with a value that changes, with the OS's own page or with
+** none to be had. */
+PageRun flyWithPage(bool pageFails) {
+  TestHost h;
+  prepare(h, "Trainer 172", "[Default]\r\nLog=2\r\n");
+  h.cardPresent = true;
+  if (pageFails) h.methods.pageMake = noPage;
+  tvx::osInstall(&h.methods);
+  for (uint32_t token = 1; token <= tvx::kLastSimToken; token++) h.setSim(token, token * 1.5);
+  h.start();
+  h.cycle(3);
+  for (uint32_t token = 1; token <= tvx::kLastSimToken; token += 7) h.setSim(token, token * 2.5);
+  h.cycle(3);
+  h.stop();
+  /* The folder differs from run to run: the log names it once. */
+  std::string log = h.log();
+  size_t folder = log.find(h.dir);
+  if (folder != std::string::npos) log.erase(folder, h.dir.size());
+  return {log, h.cardCalls};
+}
+
+}  // namespace
+
+/* Without its page the module says so once in the log and otherwise does
+** exactly what it does with one. */
+TEST(LivePage, ModuleRunsWithoutIt) {
+  const PageRun with = flyWithPage(false);
+  const PageRun without = flyWithPage(true);
+  const std::string line = "Live page: cannot be made, the module runs without it\r\n";
+  EXPECT_EQ(with.log.find("Live page"), std::string::npos);
+  size_t at = without.log.find(line);
+  ASSERT_NE(at, std::string::npos) << without.log;
+  EXPECT_EQ(without.log.find("Live page", at + 1), std::string::npos);
+  EXPECT_EQ(std::string(without.log).erase(at, line.size()), with.log);
+  ASSERT_EQ(without.card.size(), with.card.size());
+  for (size_t i = 0; i < with.card.size(); i++) {
+    EXPECT_EQ(without.card[i].fn, with.card[i].fn);
+    EXPECT_EQ(without.card[i].args, with.card[i].args);
+  }
+}

@@ -152,10 +152,16 @@ struct Snapshot {
 };
 
 std::string takeSnapshot(const live::Page& page, uint32_t pid, Snapshot* s) {
+  /* The fixed part first: a page that is not ours has no counter to wait for. */
+  live::Header fixed;
+  std::memcpy(&fixed, &page.header, sizeof fixed);
+  fixed.state = live::kStateStarting;
+  std::string bad = checkHeader(fixed, pid);
+  if (!bad.empty()) return bad;
   if (!live::readStable(&page.header.seq, &page.header, &s->header, sizeof s->header)) {
-    return "the live page does not settle (is the module writing it at all?)";
+    return "damaged live page (its header is never whole)";
   }
-  std::string bad = checkHeader(s->header, pid);
+  bad = checkHeader(s->header, pid);
   if (!bad.empty()) return bad;
   if (!live::readStable(&page.config.seq, &page.config, &s->config, sizeof s->config) ||
       !terminated(s->config.path, sizeof s->config.path)) {
@@ -165,7 +171,7 @@ std::string takeSnapshot(const live::Page& page, uint32_t pid, Snapshot* s) {
   for (uint32_t i = 0; i < live::kRecordCount; i++) {
     if (!live::readStable(&page.records[i].seq, &page.records[i], &s->records[i],
                           sizeof(live::Record))) {
-      return "the live page does not settle (record " + std::to_string(i) + ")";
+      return "damaged live page (record " + std::to_string(i) + " is never whole)";
     }
     bad = checkRecord(s->records[i], i);
     if (!bad.empty()) return bad;
