@@ -441,6 +441,7 @@ template <bool kResend>
     const uint32_t s = *step;
     ValueDef& r = headOf(s);
     if (!kResend && !scheduleDue(r, maxScan)) continue;
+    liveRead(rowOf(r));
     if (readHead<kResend>(s, r, refresh, p)) queued += sendHead(r, kResend ? kFullResend : 0);
   }
   return queued;
@@ -458,6 +459,7 @@ template <bool kResend>
     const int row = rowOf(r);
     const uint8_t owed = Behind.rows[row];
     if (!kResend && owed == 0 && !scheduleDue(r, p.maxScan)) continue;
+    liveRead(row);
     bool send = readHead<kResend>(s, r, p.refresh, p) || (owed & kOwedAgain);
     uint8_t flags = kResend ? kFullResend : static_cast<uint8_t>(owed & kFullResend);
     settle(row);

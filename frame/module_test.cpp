@@ -12,8 +12,11 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "base/log.h"
 #include "catalog/catalog.h"
@@ -453,4 +456,31 @@ TEST(LivePage, ModuleRunsWithoutIt) {
     EXPECT_EQ(without.card[i].fn, with.card[i].fn);
     EXPECT_EQ(without.card[i].args, with.card[i].args);
   }
+}
+
+/* A page of this process id that is there already (left by a process that
+** ended without stopping) is someone else's: it stays as it is, the module
+** takes the next name, logs nothing about it and removes only its own. */
+TEST(LivePage, NameTakenAlreadyStays) {
+  const std::string stale = "/dev/shm/tarvex-live-" + std::to_string(getpid());
+  const std::string own = stale + ".1";
+  const std::string content = "not a page of ours";
+  {
+    std::FILE* f = std::fopen(stale.c_str(), "wbx");
+    ASSERT_NE(f, nullptr) << stale;
+    std::fputs(content.c_str(), f);
+    std::fclose(f);
+  }
+  TestHost h;
+  prepare(h, "Trainer 172", "[Default]\r\nLog=1\r\n");
+  h.start();
+  h.cycle(2);
+  EXPECT_TRUE(std::filesystem::exists(own));
+  h.stop();
+  EXPECT_EQ(h.log().find("Live page"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(own));
+  std::ifstream in(stale);
+  std::string left((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(left, content);
+  std::filesystem::remove(stale);
 }

@@ -161,26 +161,32 @@ struct Header {
   uint32_t inputsOffset;
   uint32_t configOffset;
   uint32_t ringOffset;
+  uint32_t lastReadOffset;
   /* The changing part, under seq. */
   uint32_t seq;
   uint32_t state;          /* State */
   uint32_t cycle;          /* cycles run since the start */
   uint32_t devicesOpen;    /* bit n: card device n is open */
   uint32_t starts;         /* starts of the module in this process */
-  uint8_t reserved[172];
+  uint8_t reserved[168];
 };
 static_assert(sizeof(Header) == 256, "the header is 256 bytes");
-static_assert(offsetof(Header, seq) == 64, "the header's counter at 64");
+static_assert(offsetof(Header, seq) == 68, "the header's counter at 68");
 
 struct Page {
   Header header;
   Record records[kRecordCount];
+  /* The cycle in which each row was last read, by row: one aligned word
+  ** each, stored whole, so it needs no counter. */
+  uint32_t lastRead[kRecordCount];
   Input inputs[kInputCount];
   Config config;
   RingSlot ring[kRingSlots];
 };
 static_assert(offsetof(Page, records) == 256, "records after the header");
-static_assert(offsetof(Page, inputs) == 256 + 144 * kRecordCount, "inputs after the records");
+static_assert(offsetof(Page, lastRead) == 256 + 144 * kRecordCount, "the reads after the records");
+static_assert(offsetof(Page, inputs) == offsetof(Page, lastRead) + 4 * kRecordCount,
+              "inputs after the reads");
 static_assert(offsetof(Page, config) == offsetof(Page, inputs) + 128 * kInputCount,
               "the configuration after the inputs");
 static_assert(offsetof(Page, ring) % 4 == 0, "the ring aligned");

@@ -25,6 +25,9 @@ namespace tvx {
 static_assert(live::kRecordCount >= static_cast<uint32_t>(kValueDefCount),
               "a page record for every table row");
 
+constinit uint32_t* LiveReads = nullptr;
+constinit uint32_t LiveCycleNumber = 0;
+
 namespace {
 
 struct Writer {
@@ -38,6 +41,11 @@ struct Writer {
   uint32_t recordSeq[kValueDefCount] = {};
   /* Rows whose number another source sends too: that reason stays. */
   bool sharesNumber[kValueDefCount] = {};
+  /* A host that unloads the module without stopping it, or a process that
+  ** ends, leaves no page behind. */
+  ~Writer() {
+    if (page != nullptr) osPlatform().pageDrop(page, sizeof(live::Page));
+  }
 };
 constinit Writer W;
 
@@ -115,6 +123,7 @@ void fillHeader(uint32_t pid) {
   h.inputsOffset = offsetof(live::Page, inputs);
   h.configOffset = offsetof(live::Page, config);
   h.ringOffset = offsetof(live::Page, ring);
+  h.lastReadOffset = offsetof(live::Page, lastRead);
 }
 
 }  // namespace
@@ -133,9 +142,11 @@ void liveOpen(const char* configPath) {
     }
     W.headerSeq = 0;
     W.cycle = 0;
+    LiveCycleNumber = 0;
     W.configSeq = 0;
     std::memset(W.recordSeq, 0, sizeof W.recordSeq);
     fillHeader(pid);
+    LiveReads = W.page->lastRead;
   }
   live::Config& c = W.page->config;
   live::beginWrite(&c.seq, ++W.configSeq);
@@ -210,6 +221,7 @@ void liveDescribe() {
 void liveCycle() {
   if (W.page == nullptr) return;
   W.cycle++;
+  LiveCycleNumber = W.cycle;
   changeHeader([](live::Header& h) {
     h.cycle = W.cycle;
     h.devicesOpen = devicesOpen();
@@ -230,8 +242,11 @@ void liveSent(int row, uint32_t bytes) {
     if (signal < 50) {
       rec.reason = live::kReasonBlanked;
       rec.detailValue = static_cast<uint32_t>(signal);
+    } else if (W.sharesNumber[row]) {
+      rec.reason = live::kReasonSharedNumber;
     } else {
-      rec.reason = W.sharesNumber[row] ? live::kReasonSharedNumber : live::kReasonNone;
+      /* Queued, but no card device takes it. */
+      rec.reason = anyDeviceOpen() ? live::kReasonNone : live::kReasonNoDevice;
     }
   });
 }
@@ -258,6 +273,7 @@ void liveClose() {
     h.state = live::kStateStopped;
     h.devicesOpen = 0;
   });
+  LiveReads = nullptr;
   os().pageDrop(W.page, sizeof(live::Page));
   W.page = nullptr;
 }
@@ -265,6 +281,7 @@ void liveClose() {
 void liveResetState() {
   liveClose();
   W = Writer{};
+  LiveCycleNumber = 0;
 }
 
 }  // namespace tvx

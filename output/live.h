@@ -19,6 +19,15 @@ void liveOpen(const char* configPath);
 void liveDescribe();
 /* At the beginning of each cycle. */
 void liveCycle();
+/* Where the value pass notes the cycle each row is read in (null without
+** a page), and the cycle's number: read inline, as the pass reads most
+** records in every cycle. */
+extern uint32_t* LiveReads;
+extern uint32_t LiveCycleNumber;
+inline void liveRead(int row) {
+  if (uint32_t* reads = LiveReads) reads[row] = LiveCycleNumber;
+}
+
 /* The sender queued row's message: its four data bytes as one
 ** little-endian word (a QP number in the low byte). */
 void liveSent(int row, uint32_t bytes);

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -56,24 +57,54 @@ struct Options {
 
 /* ---- finding and opening a page --------------------------------------- */
 
-std::vector<uint32_t> pagesFound() {
-  std::vector<uint32_t> pids;
+/* A page in /dev/shm: tarvex-live-<pid>, or tarvex-live-<pid>.<n> when a
+** page of that process id was there already. */
+struct Found {
+  uint32_t pid;
+  std::string name;       /* for shm_open: "/tarvex-live-..." */
+  int64_t changed;        /* its last change, in nanoseconds */
+};
+
+std::vector<Found> pagesFound() {
+  std::vector<Found> pages;
   DIR* dir = opendir("/dev/shm");
-  if (!dir) return pids;
+  if (!dir) return pages;
   const std::string prefix = std::string(live::kPosixNamePrefix).substr(1);
   while (dirent* e = readdir(dir)) {
     std::string name = e->d_name;
     if (name.compare(0, prefix.size(), prefix) != 0) continue;
-    std::string digits = name.substr(prefix.size());
+    std::string rest = name.substr(prefix.size());
+    std::string digits = rest.substr(0, rest.find('.'));
     if (digits.empty() || digits.size() > 10 ||
         digits.find_first_not_of("0123456789") != std::string::npos) {
       continue;
     }
+    if (digits.size() < rest.size()) {
+      std::string n = rest.substr(digits.size() + 1);
+      if (n.size() != 1 || n[0] < '1' || n[0] > '7') continue;
+    }
     unsigned long long pid = std::strtoull(digits.c_str(), nullptr, 10);
-    if (pid > 0 && pid <= UINT32_MAX) pids.push_back(static_cast<uint32_t>(pid));
+    if (pid == 0 || pid > UINT32_MAX) continue;
+    struct stat st;
+    int64_t changed = 0;
+    if (stat(("/dev/shm/" + name).c_str(), &st) == 0) {
+      changed = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    }
+    pages.push_back({static_cast<uint32_t>(pid), "/" + name, changed});
   }
   closedir(dir);
-  return pids;
+  return pages;
+}
+
+/* The page of pid: the newest of its names (older ones were left by an
+** earlier process of the same id); "" when there is none. */
+std::string pageOf(uint32_t pid) {
+  const Found* best = nullptr;
+  std::vector<Found> pages = pagesFound();
+  for (const Found& f : pages) {
+    if (f.pid == pid && (best == nullptr || f.changed > best->changed)) best = &f;
+  }
+  return best ? best->name : std::string(live::kPosixNamePrefix) + std::to_string(pid);
 }
 
 bool processAlive(uint32_t pid) { return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
@@ -86,7 +117,7 @@ struct Mapped {
 /* The page of pid, read-only; "" or why it cannot be used (*status says
 ** whether it is missing or bad). */
 std::string openPage(uint32_t pid, Mapped* out, int* status) {
-  std::string name = live::kPosixNamePrefix + std::to_string(pid);
+  std::string name = pageOf(pid);
   *status = kExitNone;
   int fd = shm_open(name.c_str(), O_RDONLY, 0);
   if (fd < 0) return "no live page for process " + std::to_string(pid) + ": " + std::strerror(errno);
@@ -123,7 +154,8 @@ std::string checkHeader(const live::Header& h, uint32_t pid) {
       h.ringSlotSize != sizeof(live::RingSlot) || h.ringSlotCount != live::kRingSlots ||
       h.recordsOffset != offsetof(live::Page, records) ||
       h.inputsOffset != offsetof(live::Page, inputs) ||
-      h.configOffset != offsetof(live::Page, config) || h.ringOffset != offsetof(live::Page, ring)) {
+      h.configOffset != offsetof(live::Page, config) || h.ringOffset != offsetof(live::Page, ring) ||
+      h.lastReadOffset != offsetof(live::Page, lastRead)) {
     return "damaged live page (its layout fields disagree with its version)";
   }
   if (h.pid != pid) return "damaged live page (it names process " + std::to_string(h.pid) + ")";
@@ -151,6 +183,19 @@ struct Snapshot {
   std::vector<live::Record> records;
 };
 
+/* What the record shows now: the reason the module stored, or, for a
+** record that may be sent, what the cycle numbers say (the module notes a
+** record only when its value changes, and every read in lastRead). */
+uint8_t reasonNow(const live::Record& r, uint32_t lastRead, uint32_t cycle) {
+  switch (r.reason) {
+    case live::kReasonNone: case live::kReasonUnchanged: case live::kReasonNeverSent: break;
+    default: return r.reason;
+  }
+  if (lastRead != cycle) return live::kReasonNotRead;
+  if (r.cycleSent == cycle && r.cycleSent != 0) return live::kReasonNone;
+  return r.cycleSent == 0 ? live::kReasonNeverSent : live::kReasonUnchanged;
+}
+
 std::string takeSnapshot(const live::Page& page, uint32_t pid, Snapshot* s) {
   /* The fixed part first: a page that is not ours has no counter to wait for. */
   live::Header fixed;
@@ -175,6 +220,13 @@ std::string takeSnapshot(const live::Page& page, uint32_t pid, Snapshot* s) {
     }
     bad = checkRecord(s->records[i], i);
     if (!bad.empty()) return bad;
+    live::Record& r = s->records[i];
+    const uint32_t lastRead = __atomic_load_n(&page.lastRead[i], __ATOMIC_RELAXED);
+    const uint8_t now = reasonNow(r, lastRead, s->header.cycle);
+    if (now != r.reason || now == live::kReasonUnchanged) {
+      r.reason = now;
+      r.reasonCycle = lastRead;
+    }
   }
   return "";
 }
@@ -199,20 +251,22 @@ const char* reasonKey(uint8_t reason) {
 }
 
 /* Why the record shows nothing new, in words; "" when it was sent. */
-std::string reasonText(const live::Record& r, uint32_t cycle) {
+std::string reasonText(const live::Record& r) {
   char text[160];
   switch (r.reason) {
     case live::kReasonNotActive: std::snprintf(text, sizeof text, "not active: %s", r.detail); break;
     case live::kReasonBlanked:
-      std::snprintf(text, sizeof text, "blank: radio signal %" PRIu32 " below 50", r.detailValue);
+      std::snprintf(text, sizeof text, "blank: radio signal %" PRId32 " below 50",
+                    static_cast<int32_t>(r.detailValue));
       break;
     case live::kReasonUnchanged:
-      std::snprintf(text, sizeof text, "bytes unchanged since the last send (new value read in cycle %" PRIu32 ")",
+      std::snprintf(text, sizeof text, "unchanged since the last send (read in cycle %" PRIu32 ")",
                     r.reasonCycle);
       break;
     case live::kReasonNotRead:
-      std::snprintf(text, sizeof text, "not read in cycle %" PRIu32 "%s", r.reasonCycle,
-                    r.reasonCycle == cycle ? " (this one)" : "");
+      if (r.reasonCycle == 0) std::snprintf(text, sizeof text, "not read in this cycle (never read yet)");
+      else std::snprintf(text, sizeof text, "not read in this cycle (last read in cycle %" PRIu32 ")",
+                         r.reasonCycle);
       break;
     case live::kReasonNoDevice: std::snprintf(text, sizeof text, "the card device is not open"); break;
     case live::kReasonSharedNumber:
@@ -230,7 +284,7 @@ bool shown(const live::Record& r, bool all) {
   return all || (r.reason != live::kReasonNotActive && r.reason != live::kReasonDependency);
 }
 
-std::string recordLine(const live::Record& r, uint32_t cycle) {
+std::string recordLine(const live::Record& r) {
   char line[320];
   char sent[40];
   if (r.cycleSent == 0) {
@@ -241,7 +295,7 @@ std::string recordLine(const live::Record& r, uint32_t cycle) {
     std::snprintf(sent, sizeof sent, "sent %02X %02X %02X %02X cycle %" PRIu32, unsigned{r.sent[0]},
                   unsigned{r.sent[1]}, unsigned{r.sent[2]}, unsigned{r.sent[3]}, r.cycleSent);
   }
-  std::string why = reasonText(r, cycle);
+  std::string why = reasonText(r);
   std::snprintf(line, sizeof line, "%s%03d row %3u %-32s raw %-12g %s%s%s", kindName(r.kind),
                 static_cast<int>(r.epicNumber & 0xFF), unsigned{r.row},
                 r.name[0] ? r.name : "(no variable)", rawDouble(r.raw), sent, why.empty() ? "" : "  ",
@@ -260,11 +314,11 @@ void printSnapshot(const Snapshot& s, bool all) {
   std::printf("\nconfiguration: %s\n", s.config.path[0] ? s.config.path : "(none)");
   std::printf("displays:\n");
   for (const live::Record& r : s.records) {
-    if (r.kind == live::kRecordPh && shown(r, all)) std::printf("  %s\n", recordLine(r, h.cycle).c_str());
+    if (r.kind == live::kRecordPh && shown(r, all)) std::printf("  %s\n", recordLine(r).c_str());
   }
   std::printf("lamps:\n");
   for (const live::Record& r : s.records) {
-    if (r.kind == live::kRecordQp && shown(r, all)) std::printf("  %s\n", recordLine(r, h.cycle).c_str());
+    if (r.kind == live::kRecordQp && shown(r, all)) std::printf("  %s\n", recordLine(r).c_str());
   }
 }
 
@@ -298,12 +352,15 @@ void printJson(const live::Record& r, uint32_t cycle) {
               cycle, unsigned{r.row}, kindName(r.kind), static_cast<int>(r.epicNumber & 0xFF),
               jsonText(r.name).c_str(), value, unsigned{r.sent[0]}, unsigned{r.sent[1]},
               unsigned{r.sent[2]}, unsigned{r.sent[3]}, r.cycleSent, reasonKey(r.reason),
-              jsonText(reasonText(r, cycle).c_str()).c_str());
+              jsonText(reasonText(r).c_str()).c_str());
 }
 
-bool sameRecord(const live::Record& a, const live::Record& b) {
-  return std::memcmp(reinterpret_cast<const char*>(&a) + 4, reinterpret_cast<const char*>(&b) + 4,
-                     sizeof(live::Record) - 4) == 0;
+/* Whether a record shows the same as before: its counter aside, and the
+** cycle of a reason that stays (a record read again, unchanged). */
+bool sameRecord(live::Record a, live::Record b) {
+  a.seq = b.seq = 0;
+  if (a.reason == b.reason) a.reasonCycle = b.reasonCycle = 0;
+  return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 int complain(const std::string& what, int status) {
@@ -355,8 +412,10 @@ int run(const Options& o) {
     pid = static_cast<uint32_t>(std::strtoull(o.pid.c_str(), nullptr, 10));
   } else {
     std::vector<uint32_t> found;
-    for (uint32_t p : pagesFound()) {
-      if (processAlive(p)) found.push_back(p);
+    for (const Found& f : pagesFound()) {
+      if (processAlive(f.pid) && std::find(found.begin(), found.end(), f.pid) == found.end()) {
+        found.push_back(f.pid);
+      }
     }
     if (o.list) {
       for (uint32_t p : found) std::printf("%" PRIu32 "\n", p);

@@ -35,9 +35,9 @@ sleep 1.5
 grep -q "^module in process $host1: running, cycle [0-9]" once.txt || fail "no running header: $(head -2 once.txt)"
 grep -q "^configuration: .*/run1/TARVEX5.cfg" once.txt || fail "configuration path missing"
 # The airspeed went out as 42 in cycle 6; 42.01 gives the same digits.
-grep -q "PH010 row  35 AIRSPEED  *raw 42.01 *sent 2A 00 2A 00 cycle 6  bytes unchanged since the last send (new value read in cycle 11)" once.txt ||
+grep -Eq "PH010 row  35 AIRSPEED  *raw 42.01 *sent 2A 00 2A 00 cycle 6  (unchanged since the last send \(read in cycle [0-9]+\)|not read in this cycle \(last read in cycle [0-9]+\))$" once.txt ||
   fail "airspeed line: $(grep AIRSPEED once.txt)"
-grep -q "PH012 .*PLANE_HEADING_DEGREES_MAGNETIC .*raw 90 .*sent 5A 00 5A 00 cycle 1$" once.txt ||
+grep -Eq "PH012 .*PLANE_HEADING_DEGREES_MAGNETIC .*raw 90 .*sent 5A 00 5A 00 cycle 1  (unchanged|not read)" once.txt ||
   fail "heading line: $(grep HEADING once.txt)"
 grep -q "^lamps:" once.txt || fail "no lamps"
 "$BIN/tarvex-monitor" --once --all --pid "$host1" > all.txt 2>&1
