@@ -83,6 +83,7 @@ void initialise() {
 
   copyAircraftTitle(Frame.aircraft);
   logWrite(kAircraftLogLine, Frame.aircraft);
+  liveConfigBegin(Frame.configPath);
   readConfiguration();
 
   if (Frame.firstStart || Cfg.epic != Frame.installedEpicSetting) {
@@ -108,9 +109,9 @@ void startModule(void* block) {
   bindHostFunctions();
   setHostBlock(block);
   openCardBudget();
+  liveOpen();
   initialise();
-  liveOpen(Frame.configPath);
-  liveDescribe();
+  liveStarted();
   closeCardBudget();
 }
 

@@ -41,6 +41,10 @@ struct Writer {
   uint32_t recordSeq[kValueDefCount] = {};
   /* Rows whose number another source sends too: that reason stays. */
   bool sharesNumber[kValueDefCount] = {};
+  /* The sections listed in the configuration part, as written there. */
+  uint32_t sections = 0;
+  uint32_t ignored = 0;
+  char sectionNames[live::kConfigNames][live::kNameSize] = {};
   /* A host that unloads the module without stopping it, or a process that
   ** ends, leaves no page behind. */
   ~Writer() {
@@ -128,35 +132,100 @@ void fillHeader(uint32_t pid) {
 
 }  // namespace
 
-void liveOpen(const char* configPath) {
+void liveOpen() {
   W.starts++;
+  if (W.page != nullptr) return;
+  uint32_t pid = 0;
+  W.page = static_cast<live::Page*>(os().pageMake(sizeof(live::Page), &pid));
+  if (W.page == nullptr) return;
+  W.headerSeq = 0;
+  W.cycle = 0;
+  LiveCycleNumber = 0;
+  W.configSeq = 0;
+  std::memset(W.recordSeq, 0, sizeof W.recordSeq);
+  fillHeader(pid);
+  LiveReads = W.page->lastRead;
+}
+
+void liveStarted() {
   if (W.page == nullptr) {
-    uint32_t pid = 0;
-    W.page = static_cast<live::Page*>(os().pageMake(sizeof(live::Page), &pid));
-    if (W.page == nullptr) {
-      if (!W.failureLogged && logIsOpen()) {
-        logWrite("Live page: cannot be made, the module runs without it\r\n");
-      }
-      W.failureLogged = true;
-      return;
+    if (!W.failureLogged && logIsOpen()) {
+      logWrite("Live page: cannot be made, the module runs without it\r\n");
     }
-    W.headerSeq = 0;
-    W.cycle = 0;
-    LiveCycleNumber = 0;
-    W.configSeq = 0;
-    std::memset(W.recordSeq, 0, sizeof W.recordSeq);
-    fillHeader(pid);
-    LiveReads = W.page->lastRead;
+    W.failureLogged = true;
+    return;
   }
-  live::Config& c = W.page->config;
-  live::beginWrite(&c.seq, ++W.configSeq);
-  putText(c.path, sizeof c.path, configPath);
-  live::endWrite(&c.seq, ++W.configSeq);
   changeHeader([](live::Header& h) {
     h.state = live::kStateRunning;
     h.starts = W.starts;
     h.devicesOpen = devicesOpen();
   });
+}
+
+/* ---- the configuration part ------------------------------------------------
+** The reader shows every key it looks at to one observer; the configuration
+** check takes that place when it runs, and the page then does without. */
+namespace {
+
+template <typename Change>
+void changeConfig(Change change) {
+  live::Config& c = W.page->config;
+  live::beginWrite(&c.seq, ++W.configSeq);
+  change(c);
+  live::endWrite(&c.seq, ++W.configSeq);
+}
+
+bool sameText(const char* a, const char* b, uint32_t size) {
+  for (uint32_t i = 0; i < size; i++) {
+    if (a[i] != b[i]) return false;
+    if (a[i] == 0) return true;
+  }
+  return true;
+}
+
+void liveObserveKey(const char* section, const char* key, const char*, KeyNote note, const char*) {
+  if (W.page == nullptr || section == nullptr) return;
+  changeConfig([&](live::Config& c) {
+    /* A section is listed once, when its first key is looked at. */
+    bool listed = false;
+    const uint32_t named = W.sections < live::kConfigNames ? W.sections : live::kConfigNames;
+    for (uint32_t i = 0; i < named && !listed; i++) {
+      listed = sameText(W.sectionNames[i], section, live::kNameSize);
+    }
+    if (!listed) {
+      if (W.sections < live::kConfigNames) {
+        putText(W.sectionNames[W.sections], live::kNameSize, section);
+        putText(c.sections[W.sections], live::kNameSize, section);
+      }
+      c.sectionCount = ++W.sections;
+    }
+    if (!keyApplied(note) && key != nullptr) {
+      if (W.ignored < live::kConfigNames) {
+        char* at = c.ignored[W.ignored];
+        uint32_t n = 0;
+        for (const char* p = section; *p && n + 2 < live::kNameSize; p++) at[n++] = *p;
+        at[n++] = '/';
+        putText(at + n, live::kNameSize - n, key);
+      }
+      c.ignoredCount = ++W.ignored;
+    }
+  });
+}
+
+}  // namespace
+
+void liveConfigBegin(const char* configPath) {
+  if (W.page == nullptr) return;
+  W.sections = 0;
+  W.ignored = 0;
+  changeConfig([&](live::Config& c) {
+    c.sectionCount = 0;
+    c.ignoredCount = 0;
+    std::memset(c.sections, 0, sizeof c.sections);
+    std::memset(c.ignored, 0, sizeof c.ignored);
+    putText(c.path, sizeof c.path, configPath);
+  });
+  if (keyObserver == nullptr) keyObserver = liveObserveKey;
 }
 
 void liveDescribe() {
@@ -268,6 +337,7 @@ void liveHanded(int row) {
 }
 
 void liveClose() {
+  if (keyObserver == liveObserveKey) keyObserver = nullptr;
   if (W.page == nullptr) return;
   changeHeader([](live::Header& h) {
     h.state = live::kStateStopped;

@@ -12,11 +12,16 @@
 
 namespace tvx {
 
-/* At start: make the page unless it is there (one log line when it cannot
-** be made), and mark the module running. */
-void liveOpen(const char* configPath);
+/* At start, before the initialisation: make the page unless it is there. */
+void liveOpen();
+/* Before the configuration is read: its path; the sections and the keys
+** ignored follow as the reader looks at them. */
+void liveConfigBegin(const char* configPath);
 /* After the configuration is read: the record table as it now stands. */
 void liveDescribe();
+/* At the end of start: one log line when the page could not be made, else
+** the module is marked running. */
+void liveStarted();
 /* At the beginning of each cycle. */
 void liveCycle();
 /* Where the value pass notes the cycle each row is read in (null without

@@ -208,8 +208,16 @@ std::string takeSnapshot(const live::Page& page, uint32_t pid, Snapshot* s) {
   }
   bad = checkHeader(s->header, pid);
   if (!bad.empty()) return bad;
-  if (!live::readStable(&page.config.seq, &page.config, &s->config, sizeof s->config) ||
-      !terminated(s->config.path, sizeof s->config.path)) {
+  bool named = true;
+  if (live::readStable(&page.config.seq, &page.config, &s->config, sizeof s->config)) {
+    for (uint32_t i = 0; i < live::kConfigNames; i++) {
+      named = named && terminated(s->config.sections[i], live::kNameSize) &&
+              terminated(s->config.ignored[i], live::kNameSize);
+    }
+  } else {
+    named = false;
+  }
+  if (!named || !terminated(s->config.path, sizeof s->config.path)) {
     return "damaged live page (configuration part)";
   }
   s->records.resize(live::kRecordCount);
@@ -312,6 +320,12 @@ void printSnapshot(const Snapshot& s, bool all) {
     if (h.devicesOpen & (1u << d)) std::printf(" %d", d);
   }
   std::printf("\nconfiguration: %s\n", s.config.path[0] ? s.config.path : "(none)");
+  const live::Config& c = s.config;
+  std::printf("sections read (%" PRIu32 "):", c.sectionCount);
+  for (uint32_t i = 0; i < c.sectionCount && i < live::kConfigNames; i++) std::printf(" [%s]", c.sections[i]);
+  std::printf("\nkeys ignored (%" PRIu32 "):", c.ignoredCount);
+  for (uint32_t i = 0; i < c.ignoredCount && i < live::kConfigNames; i++) std::printf(" %s", c.ignored[i]);
+  std::printf("\n");
   std::printf("displays:\n");
   for (const live::Record& r : s.records) {
     if (r.kind == live::kRecordPh && shown(r, all)) std::printf("  %s\n", recordLine(r).c_str());

@@ -131,3 +131,20 @@ TEST(MonitorReasons, EachReasonOnItsRecord) {
 }
 
 }  // namespace
+
+/* The configuration part: the path, the sections that were read and the
+** keys that were looked at and not used. */
+TEST(MonitorConfiguration, SectionsAndIgnoredKeys) {
+  TestHost h;
+  h.setTitle("Trainer 172");
+  h.writeConfig("[All]\r\nSets=ALL\r\nKOVREL_READ_0=banana\r\n[Trainer]\r\nLog=1\r\n");
+  h.start();
+  h.cycle(1);
+  const std::string snapshot = monitorOnce();
+  EXPECT_NE(snapshot.find("\nconfiguration: " + h.dir + "/TARVEX5.cfg\n"
+                          "sections read (2): [All] [Trainer]\n"
+                          "keys ignored (1): All/KOVREL_READ_0\n"),
+            std::string::npos)
+      << snapshot.substr(0, 400);
+  h.stop();
+}
