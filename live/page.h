@@ -107,7 +107,14 @@ struct Input {
   char key[32];
 };
 static_assert(sizeof(Input) == 128, "an input is 128 bytes");
-inline constexpr uint32_t kInputCount = 128;
+/* Joystick j's button word at j; the axes after them, kInputAxesPerJoystick
+** per joystick; the card events after those. */
+inline constexpr uint32_t kInputJoysticks = 16;
+inline constexpr uint32_t kInputAxesPerJoystick = 8;
+inline constexpr uint32_t kInputFirstAxis = kInputJoysticks;
+inline constexpr uint32_t kInputFirstEvent = kInputFirstAxis + kInputJoysticks * kInputAxesPerJoystick;
+inline constexpr uint32_t kInputEvents = 32;
+inline constexpr uint32_t kInputCount = kInputFirstEvent + kInputEvents;
 
 /* The configuration as it was read. */
 inline constexpr uint32_t kPathSize = 260;

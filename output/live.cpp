@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "base/log.h"
+#include "catalog/assignment.h"
 #include "catalog/catalog.h"
 #include "config/assign.h"
 #include "config/settings.h"
@@ -39,6 +40,7 @@ struct Writer {
   bool failureLogged = false;
   uint32_t configSeq = 0;
   uint32_t recordSeq[kValueDefCount] = {};
+  uint32_t inputSeq[live::kInputCount] = {};
   /* Rows whose number another source sends too: that reason stays. */
   bool sharesNumber[kValueDefCount] = {};
   /* The sections listed in the configuration part, as written there. */
@@ -143,6 +145,7 @@ void liveOpen() {
   LiveCycleNumber = 0;
   W.configSeq = 0;
   std::memset(W.recordSeq, 0, sizeof W.recordSeq);
+  std::memset(W.inputSeq, 0, sizeof W.inputSeq);
   fillHeader(pid);
   LiveReads = W.page->lastRead;
 }
@@ -334,6 +337,30 @@ void liveHanded(int row) {
     rec.reasonCycle = W.cycle;
     rec.reason = W.sharesNumber[row] ? uint8_t{live::kReasonSharedNumber} : reason;
   });
+}
+
+void liveButtons(const uint32_t current[], const uint32_t changes[]) {
+  if (W.page == nullptr) return;
+  for (uint32_t j = 0; j < live::kInputJoysticks && j < static_cast<uint32_t>(kJoystickCount); j++) {
+    if (changes[j] == 0) continue;
+    /* The first row assigned to a button that changed. */
+    const ButtonDef* fired = nullptr;
+    for (const ButtonDef* row = ButtonActionTable; row->name && !fired; row++) {
+      if (row->assignment <= 0 || row->code < 0 || buttonJoystick(row->assignment) != j) continue;
+      if (changes[j] & (1u << buttonOfJoystick(row->assignment))) fired = row;
+    }
+    live::Input& in = W.page->inputs[j];
+    live::beginWrite(&in.seq, ++W.inputSeq[j]);
+    in.kind = live::kInputButtons;
+    in.index = static_cast<uint16_t>(j);
+    in.value = current[j];
+    in.cycle = W.cycle;
+    in.assigned = fired != nullptr;
+    putText(in.action, sizeof in.action, fired ? fired->name : "not assigned");
+    putText(in.key, sizeof in.key, fired ? fired->name : "");
+    putText(in.section, sizeof in.section, "");
+    live::endWrite(&in.seq, ++W.inputSeq[j]);
+  }
 }
 
 void liveClose() {

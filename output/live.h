@@ -39,6 +39,8 @@ void liveSent(int row, uint32_t bytes);
 /* The value pass handed row to the sender: notes why nothing went out when
 ** liveSent did not follow. */
 void liveHanded(int row);
+/* A button scan found the words of the joysticks in changes changed. */
+void liveButtons(const uint32_t current[], const uint32_t changes[]);
 /* At stop: mark the module stopped and drop the page. */
 void liveClose();
 void liveResetState();

@@ -181,6 +181,7 @@ struct Snapshot {
   live::Header header;
   live::Config config;
   std::vector<live::Record> records;
+  std::vector<live::Input> inputs;
 };
 
 /* What the record shows now: the reason the module stored, or, for a
@@ -219,6 +220,15 @@ std::string takeSnapshot(const live::Page& page, uint32_t pid, Snapshot* s) {
   }
   if (!named || !terminated(s->config.path, sizeof s->config.path)) {
     return "damaged live page (configuration part)";
+  }
+  s->inputs.resize(live::kInputCount);
+  for (uint32_t i = 0; i < live::kInputCount; i++) {
+    live::Input& in = s->inputs[i];
+    if (!live::readStable(&page.inputs[i].seq, &page.inputs[i], &in, sizeof in) ||
+        in.kind > live::kInputCardEvent || !terminated(in.action, sizeof in.action) ||
+        !terminated(in.section, sizeof in.section) || !terminated(in.key, sizeof in.key)) {
+      return "damaged live page (input " + std::to_string(i) + ")";
+    }
   }
   s->records.resize(live::kRecordCount);
   for (uint32_t i = 0; i < live::kRecordCount; i++) {
@@ -329,6 +339,14 @@ void printSnapshot(const Snapshot& s, bool all) {
   std::printf("displays:\n");
   for (const live::Record& r : s.records) {
     if (r.kind == live::kRecordPh && shown(r, all)) std::printf("  %s\n", recordLine(r).c_str());
+  }
+  std::printf("inputs:\n");
+  for (const live::Input& in : s.inputs) {
+    if (in.kind != live::kInputButtons) continue;
+    std::printf("  joystick %u buttons %08" PRIX32 " in cycle %" PRIu32 ": %s", unsigned{in.index}, in.value,
+                in.cycle, in.action);
+    if (in.key[0]) std::printf(" (key %s%s%s)", in.key, in.section[0] ? " in " : "", in.section);
+    std::printf("\n");
   }
   std::printf("lamps:\n");
   for (const live::Record& r : s.records) {

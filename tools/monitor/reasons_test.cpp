@@ -148,3 +148,22 @@ TEST(MonitorConfiguration, SectionsAndIgnoredKeys) {
       << snapshot.substr(0, 400);
   h.stop();
 }
+
+/* A button word that changed, with the action it fired, or none. */
+TEST(MonitorInputs, ButtonWordsAndTheirActions) {
+  TestHost h;
+  h.setTitle("Trainer 172");
+  h.writeConfig("[All]\r\nRESEND=37\r\n");
+  h.start();
+  h.cycle(2);
+  h.buttons[1] = 1u << 5;   /* button 37: joystick 1, button 5 */
+  h.cycle(1);
+  EXPECT_NE(monitorOnce().find("\n  joystick 1 buttons 00000020 in cycle 3: RESEND (key RESEND)\n"),
+            std::string::npos);
+  h.buttons[1] |= 1u;
+  h.cycle(2);
+  const std::string snapshot = monitorOnce();
+  EXPECT_NE(snapshot.find("\n  joystick 1 buttons 00000021 in cycle 4: not assigned\n"), std::string::npos)
+      << snapshot.substr(0, 600);
+  h.stop();
+}
