@@ -123,7 +123,7 @@ TEST(ValueDefs, FieldsStayWithinTheirMeanings) {
     EXPECT_TRUE(std::set<int32_t>({0, 2, 5, 10, 20, 30}).count(row.scanPeriod));
     EXPECT_TRUE(row.scanCount >= 0 && row.scanCount < (row.scanPeriod ? row.scanPeriod : 1));
     EXPECT_TRUE(std::set<int32_t>({0, 99, 999, 3899}).count(row.limit));
-    EXPECT_TRUE(std::set<int32_t>({0, -1, -2, -3, 7, 9, 11, 13}).count(row.gate));
+    EXPECT_TRUE(std::set<int32_t>({0, -1, -2, -3}).count(row.gate));
     EXPECT_GE(row.divisor, 0.0);
 
     /* A record with no variable takes its value from a host word. */
@@ -216,9 +216,9 @@ TEST(ValueDefs, RowsTheOtherSubsystemsRelyOn) {
   for (int r : {22, 23, 24}) EXPECT_EQ(ValueDefTableOriginal[r].epicNumber, 82) << r;
   EXPECT_EQ(ValueDefTableOriginal[18].kind, tvx::kKindPh);
   EXPECT_EQ(ValueDefTableOriginal[22].kind, tvx::kKindPh);
-  /* VOR1_CODE feeds shared slot 19. */
+  /* VOR1_CODE feeds shared slot 24. */
   EXPECT_EQ(ValueDefTableOriginal[315].var.tokenId, 46u);
-  EXPECT_EQ(ValueDefTableOriginal[315].sharedSlot, 19u);
+  EXPECT_EQ(ValueDefTableOriginal[315].sharedSlot, 24u);
 }
 
 /* ---- events, actions, groups, VMCP names ------------------------------------ */

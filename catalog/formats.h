@@ -2,10 +2,10 @@
 ** formats.h: how a value definition turns its value into a message.
 **
 ** The format is a column of every head row of the ValueDefTable; the
-** sender (output/), the computed values and the cycle's read plan all
-** branch on it.  ORDER: the sender tests some groups as ranges (the common
-** conversion 4..7 and 15..29, the radio signals 20..22, the QP formats
-** 101..108), so a number here never moves.
+** sender (output/) and the cycle's read plan branch on it.  ORDER: the
+** sender tests some groups as ranges (the common conversion 4..7 and
+** 15..29, the radio signals 20..22, the QP formats 101..108), so a number
+** here never moves.
 */
 #pragma once
 #include <cstdint>
@@ -39,7 +39,7 @@ enum ValueFormat : int32_t {
   kFormatDme1Time = 15,            /* computed */
   kFormatDme2Time = 16,            /* computed */
   kFormatAltitudeAboveGround = 17, /* computed */
-  kFormatEngineRpm = 18,           /* computed from the slots the gate names */
+  kFormatEngineRpm = 18,           /* computed */
   kFormatSignedAngle = 19,         /* beyond 180 shown as a negative magnitude */
   kFormatVor1Signal = 20,          /* a radio's signal strength, which gates ... */
   kFormatVor2Signal = 21,          /* ... the digits of the rows with gate -1, -2 ... */

@@ -18,12 +18,15 @@
 **
 ** out() takes the columns every output row has; the other fields are named
 ** after it, so a row reads as the list of its non-zero fields.  Fields not
-** named are 0, the run-time and configuration fields included.  The
+** named are 0, the run-time and configuration fields included.  A row
+** whose variable feeds a computed value (catalog/computed.h) stores it in
+** that value's shared slot: out() gives it the slot.  The
 ** scan phase (scanCount) spreads the reads of rows with the same period
 ** over different cycles.
 */
 #include "catalog/catalog.h"
 
+#include "catalog/computed.h"
 #include "catalog/formats.h"
 #include "catalog/rows.h"
 
@@ -42,7 +45,6 @@ struct Row {
   constexpr Row hostDiv(int16_t v) const { Row r = *this; r.d.hostDiv = v; return r; }
   constexpr Row hostMask(uint16_t v) const { Row r = *this; r.d.hostMask = v; return r; }
   constexpr Row hostMatch(uint16_t v) const { Row r = *this; r.d.hostMatch = v; return r; }
-  constexpr Row sharedSlot(uint32_t v) const { Row r = *this; r.d.sharedSlot = v; return r; }
   constexpr Row gate(int32_t v) const { Row r = *this; r.d.gate = v; return r; }
   constexpr Row substituteOffset(uint32_t v) const { Row r = *this; r.d.substituteOffset = v; return r; }
 
@@ -59,6 +61,7 @@ constexpr Row out(uint32_t tokenId, int32_t kind, int32_t epicNumber, ValueForma
   r.d.epicNumber = epicNumber;
   r.d.format = format;
   r.d.var.tokenId = tokenId;
+  r.d.sharedSlot = sharedSlotOf(tokenId, epicNumber < 0);
   return r;
 }
 
@@ -127,52 +130,52 @@ constexpr ValueDef ValueDefTableOriginal[kValueDefCount + 1] = {
   out(102, 2, 228, kFormatQpFlag, 0x100, 0, 0), /* 15 AIRCRAFT_GYRO_DRIFT_AVAILABLE */
   out(121, 2, 230, kFormatQpFlag, 0x100, 0, 0), /* 16 AUTOPILOT_ALTITUDE_MANUALLY_TUNABLE */
   out(122, 2, 232, kFormatQpFlag, 0x100, 0, 0), /* 17 AUTOPILOT_HEADING_MANUALLY_TUNABLE */
-  out(292, 1, 80, kFormatNumber, 0x200, 0, 0).sharedSlot(34), /* 18 FUEL_TANK_LEFT_MAIN_CAPACITY */
-  out(294, -1, 80, kFormatNone, 0x200, 0, 0).sharedSlot(35), /* 19 FUEL_TANK_LEFT_AUX_CAPACITY */
-  out(296, -1, 80, kFormatNone, 0x200, 0, 0).sharedSlot(36), /* 20 FUEL_TANK_LEFT_TIP_CAPACITY */
-  out(290, 1, 81, kFormatNumber, 0x200, 0, 0).sharedSlot(33), /* 21 FUEL_TANK_CENTER_CAPACITY */
-  out(298, 1, 82, kFormatNumber, 0x200, 0, 0).sharedSlot(37), /* 22 FUEL_TANK_RIGHT_MAIN_CAPACITY */
-  out(300, -1, 82, kFormatNone, 0x200, 0, 0).sharedSlot(38), /* 23 FUEL_TANK_RIGHT_AUX_CAPACITY */
-  out(302, -1, 82, kFormatNone, 0x200, 0, 0).sharedSlot(39), /* 24 FUEL_TANK_RIGHT_TIP_CAPACITY */
+  out(292, 1, 80, kFormatNumber, 0x200, 0, 0), /* 18 FUEL_TANK_LEFT_MAIN_CAPACITY */
+  out(294, -1, 80, kFormatNone, 0x200, 0, 0), /* 19 FUEL_TANK_LEFT_AUX_CAPACITY */
+  out(296, -1, 80, kFormatNone, 0x200, 0, 0), /* 20 FUEL_TANK_LEFT_TIP_CAPACITY */
+  out(290, 1, 81, kFormatNumber, 0x200, 0, 0), /* 21 FUEL_TANK_CENTER_CAPACITY */
+  out(298, 1, 82, kFormatNumber, 0x200, 0, 0), /* 22 FUEL_TANK_RIGHT_MAIN_CAPACITY */
+  out(300, -1, 82, kFormatNone, 0x200, 0, 0), /* 23 FUEL_TANK_RIGHT_AUX_CAPACITY */
+  out(302, -1, 82, kFormatNone, 0x200, 0, 0), /* 24 FUEL_TANK_RIGHT_TIP_CAPACITY */
   out(103, 2, 18, kFormatQpFlag, 0x21, 2, 0).vmcpName(0).hostOffset(0x04F0).hostMask(0x2003), /* 25 AUTOPILOT_ACTIVE */
   out(354, 2, 14, kFormatQpCount, 0x1, 2, 1), /* 26 MARKER_BEACON_STATE */
   out(106, 2, 22, kFormatQpFlag, 0x21, 2, 0).vmcpName(7).hostOffset(0x04F0).hostMask(0x0080), /* 27 AUTOPILOT_HEADING_LOCK */
   out(355, 2, 1, kFormatQpIsTwo, 0x1, 2, 1), /* 28 CURRENT_DME */
   out(108, 2, 20, kFormatQpFlag, 0x21, 2, 0).vmcpName(3).hostOffset(0x04F0).hostMask(0x0008), /* 29 AUTOPILOT_ALTITUDE_LOCK */
-  out(105, 2, 24, kFormatQpFlag, 0x21, 2, 1).vmcpName(5).hostOffset(0x04F0).hostMask(0x0020).sharedSlot(26), /* 30 AUTOPILOT_NAV1_LOCK */
+  out(105, 2, 24, kFormatQpFlag, 0x21, 2, 1).vmcpName(5).hostOffset(0x04F0).hostMask(0x0020), /* 30 AUTOPILOT_NAV1_LOCK */
   out(871, 2, 124, kFormatObiCourseOk, 0x21, 2, 0).vmcpName(23).hostOffset(0x0504).hostMask(0x000F).hostMatch(3), /* 31 OBI1_COURSE_OK */
   out(872, 2, 126, kFormatGsInterceptOk, 0x21, 2, 1).vmcpName(21).hostOffset(0x0504).hostDiv(-4).hostMask(0x000F).hostMatch(1), /* 32 GS_INTERCEPT_OK */
   out(873, 2, 128, kFormatLocInterceptOk, 0x21, 2, 0).vmcpName(22).hostOffset(0x0504).hostMask(0x000F).hostMatch(4), /* 33 LOC_INTERCEPT_OK */
   out(874, 2, 130, kFormatBcInterceptOk, 0x21, 2, 1), /* 34 BC_INTERCEPT_OK */
   out(61, 1, 10, kFormatNumber, 0x4, 2, 0).limit(999), /* 35 AIRSPEED */
-  out(81, 1, 12, kFormatDirection, 0xC, 2, 1).sharedSlot(17), /* 36 PLANE_HEADING_DEGREES_MAGNETIC */
+  out(81, 1, 12, kFormatDirection, 0xC, 2, 1), /* 36 PLANE_HEADING_DEGREES_MAGNETIC */
   out(79, 1, 13, kFormatSignedAngle, 0x10, 2, 0), /* 37 PLANE_BANK_DEGREES */
   out(77, 1, 14, kFormatSignedAngle, 0x10, 2, 1), /* 38 PLANE_PITCH_DEGREES */
   out(64, 1, 28, kFormatNumber, 0x4, 5, 4).factor(10).divisor(2048).limit(999), /* 39 MACH */
   out(65, 1, 11, kFormatSignedNumber, 0x4, 5, 0).factor(196.8504).divisor(256), /* 40 VERTICAL_SPEED */
-  out(45, 1, 47, kFormatNumber, 0x400, 5, 2).sharedSlot(18).gate(-1), /* 41 VOR1_OBI */
-  out(74, 1, 27, kFormatRawNumber, 0x4, 5, 0).sharedSlot(43), /* 42 ALT_FROM_BAROMETRIC_PRESSURE */
-  out(73, 1, 37, kFormatRawNumber, 0xC, 5, 1).factor(3.28084).sharedSlot(2), /* 43 PLANE_ALTITUDE */
+  out(45, 1, 47, kFormatNumber, 0x400, 5, 2).gate(-1), /* 41 VOR1_OBI */
+  out(74, 1, 27, kFormatRawNumber, 0x4, 5, 0), /* 42 ALT_FROM_BAROMETRIC_PRESSURE */
+  out(73, 1, 37, kFormatRawNumber, 0xC, 5, 1).factor(3.28084), /* 43 PLANE_ALTITUDE */
   out(49, 1, 40, kFormatVor1Signal, 0x400, 5, 1), /* 44 VOR1_SIGNAL_STRENGTH */
-  out(25, 1, 29, kFormatDirection, 0x402, 5, 1).factor(360).divisor(65536).sharedSlot(16).gate(-1), /* 45 NAV1_VOR_RADIAL */
-  out(31, 1, 6, kFormatNumber, 0x401, 5, 1).factor(10).limit(999).sharedSlot(3).gate(-1), /* 46 DME1_DISTANCE */
-  out(32, 1, 7, kFormatNumber, 0x401, 5, 1).limit(999).sharedSlot(4).gate(-1), /* 47 DME1_SPEED */
+  out(25, 1, 29, kFormatDirection, 0x402, 5, 1).factor(360).divisor(65536).gate(-1), /* 45 NAV1_VOR_RADIAL */
+  out(31, 1, 6, kFormatNumber, 0x401, 5, 1).factor(10).limit(999).gate(-1), /* 46 DME1_DISTANCE */
+  out(32, 1, 7, kFormatNumber, 0x401, 5, 1).limit(999).gate(-1), /* 47 DME1_SPEED */
   out(864, 1, 88, kFormatDme1Time, 0x401, 5, 1).limit(99).gate(-1), /* 48 DME1_TIME */
   out(58, 1, 41, kFormatVor2Signal, 0x400, 5, 2), /* 49 VOR2_SIGNAL_STRENGTH */
   out(28, 1, 30, kFormatDirection, 0x402, 5, 2).factor(360).divisor(65536).gate(-2), /* 50 NAV2_VOR_RADIAL */
-  out(35, 1, 8, kFormatNumber, 0x401, 5, 2).factor(10).limit(3899).sharedSlot(5).gate(-2), /* 51 DME2_DISTANCE */
-  out(36, 1, 9, kFormatNumber, 0x401, 5, 2).limit(999).sharedSlot(6).gate(-2), /* 52 DME2_SPEED */
+  out(35, 1, 8, kFormatNumber, 0x401, 5, 2).factor(10).limit(3899).gate(-2), /* 51 DME2_DISTANCE */
+  out(36, 1, 9, kFormatNumber, 0x401, 5, 2).limit(999).gate(-2), /* 52 DME2_SPEED */
   out(865, 1, 89, kFormatDme2Time, 0x401, 5, 2).limit(99).gate(-2), /* 53 DME2_TIME */
   out(20, 1, 43, kFormatAdfSignal, 0x400, 5, 3), /* 54 ADF_SIGNAL_STRENGTH */
   out(22, 1, 44, kFormatDirection, 0x402, 5, 3).factor(360).divisor(65536).gate(-3), /* 55 ADF_CARD_RADIAL */
   out(67, 2, 26, kFormatQpFlag, 0x4, 5, 4), /* 56 STALL_WARNING */
   out(68, 2, 28, kFormatQpFlag, 0x4, 5, 0), /* 57 OVERSPEED_WARNING */
-  out(44, 2, 54, kFormatQpFlag, 0x402, 5, 1).sharedSlot(21), /* 58 VOR1_GS_FLAG */
+  out(44, 2, 54, kFormatQpFlag, 0x402, 5, 1), /* 58 VOR1_GS_FLAG */
   out(53, 2, 56, kFormatQpFlag, 0x402, 5, 2), /* 59 VOR2_GS_FLAG */
-  out(154, 1, -1, kFormatNumber, 0x11000, 10, 0).sharedSlot(8), /* 60 ENGINE1_RPM_SCALER */
-  out(189, 1, -1, kFormatNumber, 0x11000, 10, 0).sharedSlot(10), /* 61 ENGINE2_RPM_SCALER */
-  out(224, 1, -1, kFormatNumber, 0x11000, 10, 0).sharedSlot(12), /* 62 ENGINE3_RPM_SCALER */
-  out(259, 1, -1, kFormatNumber, 0x11000, 10, 0).sharedSlot(14), /* 63 ENGINE4_RPM_SCALER */
+  out(154, 1, -1, kFormatNumber, 0x11000, 10, 0), /* 60 ENGINE1_RPM_SCALER */
+  out(189, 1, -1, kFormatNumber, 0x11000, 10, 0), /* 61 ENGINE2_RPM_SCALER */
+  out(224, 1, -1, kFormatNumber, 0x11000, 10, 0), /* 62 ENGINE3_RPM_SCALER */
+  out(259, 1, -1, kFormatNumber, 0x11000, 10, 0), /* 63 ENGINE4_RPM_SCALER */
   out(332, 2, 6, kFormatQpThreeState, 0x1, 10, 0), /* 64 GEAR_POS_NOSE */
   out(333, 2, 3, kFormatQpThreeState, 0x1, 10, 1), /* 65 GEAR_POS_LEFT */
   out(334, 2, 9, kFormatQpThreeState, 0x1, 10, 2), /* 66 GEAR_POS_RIGHT */
@@ -188,8 +191,8 @@ constexpr ValueDef ValueDefTableOriginal[kValueDefCount + 1] = {
   out(124, 2, 34, kFormatQpFlag, 0x4, 10, 2), /* 76 AUTOPILOT_TAKEOFF_POWER_ACTIVE */
   out(324, 2, 36, kFormatQpFlag, 0x4, 10, 3), /* 77 SPOILERS_ARMED */
   out(111, 2, 38, kFormatQpFlag, 0x2, 10, 4), /* 78 AUTOPILOT_GLIDESLOPE_HOLD */
-  out(112, 2, 40, kFormatQpFlag, 0x22, 10, 5).vmcpName(4).hostOffset(0x04F0).hostMask(0x0010).sharedSlot(24), /* 79 AUTOPILOT_APROACH_HOLD */
-  out(113, 2, 42, kFormatQpFlag, 0x2, 10, 6).sharedSlot(27), /* 80 AUTOPILOT_BACKCOURSE_HOLD */
+  out(112, 2, 40, kFormatQpFlag, 0x22, 10, 5).vmcpName(4).hostOffset(0x04F0).hostMask(0x0010), /* 79 AUTOPILOT_APROACH_HOLD */
+  out(113, 2, 42, kFormatQpFlag, 0x2, 10, 6), /* 80 AUTOPILOT_BACKCOURSE_HOLD */
   out(114, 2, 44, kFormatQpFlag, 0x4, 10, 7), /* 81 AUTOPILOT_YAW_DAMPER */
   out(115, 2, 46, kFormatQpFlag, 0x20, 10, 8).vmcpName(9).hostOffset(0x04F0).hostMask(0x0200), /* 82 AUTOPILOT_AIRSPEED_HOLD */
   out(117, 2, 48, kFormatQpFlag, 0x20, 10, 9).vmcpName(15).hostOffset(0x04F0).hostMask(0x8000), /* 83 AUTOPILOT_MACH_HOLD */
@@ -224,9 +227,9 @@ constexpr ValueDef ValueDefTableOriginal[kValueDefCount + 1] = {
   out(71, 1, 32, kFormatLatitude, 0x8, 10, 7), /* 112 PLANE_LATITUDE */
   out(72, 1, 33, kFormatLongitude, 0x8, 10, 8), /* 113 PLANE_LONGITUDE */
   out(86, 1, 34, kFormatDirection, 0x8, 10, 9), /* 114 PLANE_HEADING_DEGREES_TRUE */
-  out(348, 1, 26, kFormatBarometricPressure, 0x40, 10, 0).divisor(16).sharedSlot(1), /* 115 BAROMETRIC_PRESSURE */
+  out(348, 1, 26, kFormatBarometricPressure, 0x40, 10, 0).divisor(16), /* 115 BAROMETRIC_PRESSURE */
   out(863, 1, 31, kFormatPressureAltitude, 0x2, 10, 1), /* 116 PRESSURE_ALTITUDE */
-  out(2, 1, 38, kFormatRawNumber, 0x8, 10, 2).factor(3.28084).divisor(256).sharedSlot(7), /* 117 GROUND_ALTITUDE */
+  out(2, 1, 38, kFormatRawNumber, 0x8, 10, 2).factor(3.28084).divisor(256), /* 117 GROUND_ALTITUDE */
   out(866, 1, 90, kFormatAltitudeAboveGround, 0xC, 10, 5).factor(3.28084), /* 118 ALTITUDE_ABOVE_GROUND */
   out(318, 1, 39, kFormatRawNumber, 0x10, 10, 3), /* 119 ELEVATOR_TRIM_POS */
   out(323, 2, 96, kFormatQpLever, 0x4, 10, 4), /* 120 PARKING_BRAKE_POS */
@@ -256,9 +259,9 @@ constexpr ValueDef ValueDefTableOriginal[kValueDefCount + 1] = {
   out(343, 1, 35, kFormatNumber, 0x48, 20, 2).factor(-2).limit(999), /* 144 AMBIENT_WIND_VEL */
   out(344, 1, 36, kFormatDirection, 0x48, 20, 3), /* 145 AMBIENT_WIND_DIR */
   out(350, 1, 24, kFormatSignedNumber, 0x44, 20, 4).factor(256), /* 146 TOTAL_AIR_TEMP */
-  out(303, 1, 20, kFormatNumber, 0x204, 20, 5).sharedSlot(42), /* 147 FUEL_QUANTITY_RIGHT */
-  out(304, 1, 21, kFormatNumber, 0x204, 20, 6).sharedSlot(41), /* 148 FUEL_QUANTITY_LEFT */
-  out(305, 1, 22, kFormatNumber, 0x204, 20, 7).sharedSlot(40), /* 149 FUEL_QUANTITY_CENTER */
+  out(303, 1, 20, kFormatNumber, 0x204, 20, 5), /* 147 FUEL_QUANTITY_RIGHT */
+  out(304, 1, 21, kFormatNumber, 0x204, 20, 6), /* 148 FUEL_QUANTITY_LEFT */
+  out(305, 1, 22, kFormatNumber, 0x204, 20, 7), /* 149 FUEL_QUANTITY_CENTER */
   out(877, 1, 93, kFormatFuelCenter, 0x200, 20, 6), /* 150 FUEL_TANK_CENTER_PERCENT */
   out(875, 1, 91, kFormatFuelLeft, 0x200, 20, 7), /* 151 FUEL_TANK_LEFT_PERCENT */
   out(876, 1, 95, kFormatFuelRight, 0x200, 20, 10), /* 152 FUEL_TANK_RIGHT_PERCENT */
@@ -269,8 +272,8 @@ constexpr ValueDef ValueDefTableOriginal[kValueDefCount + 1] = {
   out(352, 1, 86, kFormatNumber, 0x80, 20, 10).factor(100).divisor(65536), /* 157 CHARGING_AMPS */
   out(353, 1, 87, kFormatNumber, 0x80, 20, 11).factor(100), /* 158 SUCTION_PRESSURE */
   out(136, 1, 100, kFormatNumber, 0x1000, 20, 12).factor(100).divisor(16384).substituteOffset(0x0896), /* 159 ENGINE1_N1_RPM */
-  out(135, 1, -1, kFormatNumber, 0x0, 20, 17).sharedSlot(9).substituteOffset(0x0898), /* 160 ENGINE1_N2_RPM */
-  out(867, 1, 100, kFormatEngineRpm, 0x10000, 20, 17).gate(7), /* 161 ENGINE1_RPM */
+  out(135, 1, -1, kFormatNumber, 0x0, 20, 17).substituteOffset(0x0898), /* 160 ENGINE1_N2_RPM */
+  out(867, 1, 100, kFormatEngineRpm, 0x10000, 20, 17), /* 161 ENGINE1_RPM */
   out(135, 1, 101, kFormatNumber, 0x1000, 20, 14).factor(100).divisor(16384).substituteOffset(0x0898), /* 162 ENGINE1_N2_RPM */
   out(146, 1, 101, kFormatNumber, 0x10000, 20, 15), /* 163 ENGINE1_CHT */
   out(138, 1, 102, kFormatNumber, 0x1000, 20, 16).vmcpName(kNoVmcpName).hostOffset(0x006C).hostMask(0x0060), /* 164 ENGINE1_FF_PPH */
@@ -281,8 +284,8 @@ constexpr ValueDef ValueDefTableOriginal[kValueDefCount + 1] = {
   out(148, 1, 105, kFormatNumber, 0x11000, 20, 1).factor(5500).divisor(16384), /* 169 ENGINE1_OIL_PRESSURE */
   out(149, 1, 106, kFormatNumber, 0x11000, 20, 2).factor(100).divisor(16384), /* 170 ENGINE1_OIL_QUANTITY */
   out(171, 1, 114, kFormatNumber, 0x2000, 20, 3).factor(100).divisor(16384).substituteOffset(0x092E), /* 171 ENGINE2_N1_RPM */
-  out(170, 1, -1, kFormatNumber, 0x0, 20, 8).sharedSlot(11).substituteOffset(0x0930), /* 172 ENGINE2_N2_RPM */
-  out(868, 1, 114, kFormatEngineRpm, 0x20000, 20, 8).gate(9), /* 173 ENGINE2_RPM */
+  out(170, 1, -1, kFormatNumber, 0x0, 20, 8).substituteOffset(0x0930), /* 172 ENGINE2_N2_RPM */
+  out(868, 1, 114, kFormatEngineRpm, 0x20000, 20, 8), /* 173 ENGINE2_RPM */
   out(170, 1, 115, kFormatNumber, 0x2000, 20, 5).factor(100).divisor(16384).substituteOffset(0x0930), /* 174 ENGINE2_N2_RPM */
   out(181, 1, 115, kFormatNumber, 0x20000, 20, 6), /* 175 ENGINE2_CHT */
   out(173, 1, 116, kFormatNumber, 0x2000, 20, 7).vmcpName(kNoVmcpName).hostOffset(0x0070).hostMask(0x0060), /* 176 ENGINE2_FF_PPH */
@@ -293,8 +296,8 @@ constexpr ValueDef ValueDefTableOriginal[kValueDefCount + 1] = {
   out(183, 1, 119, kFormatNumber, 0x22000, 20, 12).factor(5500).divisor(16384), /* 181 ENGINE2_OIL_PRESSURE */
   out(184, 1, 120, kFormatNumber, 0x22000, 20, 13).factor(100).divisor(16384), /* 182 ENGINE2_OIL_QUANTITY */
   out(206, 1, 107, kFormatNumber, 0x4000, 20, 14).factor(100).divisor(16384).substituteOffset(0x09C6), /* 183 ENGINE3_N1_RPM */
-  out(205, 1, -1, kFormatNumber, 0x0, 20, 19).sharedSlot(13).substituteOffset(0x09C8), /* 184 ENGINE3_N2_RPM */
-  out(869, 1, 107, kFormatEngineRpm, 0x40000, 20, 19).gate(11), /* 185 ENGINE3_RPM */
+  out(205, 1, -1, kFormatNumber, 0x0, 20, 19).substituteOffset(0x09C8), /* 184 ENGINE3_N2_RPM */
+  out(869, 1, 107, kFormatEngineRpm, 0x40000, 20, 19), /* 185 ENGINE3_RPM */
   out(205, 1, 108, kFormatNumber, 0x4000, 20, 16).factor(100).divisor(16384).substituteOffset(0x09C8), /* 186 ENGINE3_N2_RPM */
   out(216, 1, 108, kFormatNumber, 0x40000, 20, 17), /* 187 ENGINE3_CHT */
   out(208, 1, 109, kFormatNumber, 0x4000, 20, 18).vmcpName(kNoVmcpName).hostOffset(0x0074).hostMask(0x0060), /* 188 ENGINE3_FF_PPH */
@@ -305,8 +308,8 @@ constexpr ValueDef ValueDefTableOriginal[kValueDefCount + 1] = {
   out(218, 1, 112, kFormatNumber, 0x44000, 20, 3).factor(5500).divisor(16384), /* 193 ENGINE3_OIL_PRESSURE */
   out(219, 1, 113, kFormatNumber, 0x44000, 20, 4).factor(100).divisor(16384), /* 194 ENGINE3_OIL_QUANTITY */
   out(241, 1, 121, kFormatNumber, 0x8000, 20, 5).factor(100).divisor(16384).substituteOffset(0x0A5E), /* 195 ENGINE4_N1_RPM */
-  out(240, 1, -1, kFormatNumber, 0x0, 20, 10).sharedSlot(15).substituteOffset(0x0A60), /* 196 ENGINE4_N2_RPM */
-  out(870, 1, 121, kFormatEngineRpm, 0x80000, 20, 10).gate(13), /* 197 ENGINE4_RPM */
+  out(240, 1, -1, kFormatNumber, 0x0, 20, 10).substituteOffset(0x0A60), /* 196 ENGINE4_N2_RPM */
+  out(870, 1, 121, kFormatEngineRpm, 0x80000, 20, 10), /* 197 ENGINE4_RPM */
   out(240, 1, 122, kFormatNumber, 0x8000, 20, 7).factor(100).divisor(16384).substituteOffset(0x0A60), /* 198 ENGINE4_N2_RPM */
   out(251, 1, 122, kFormatNumber, 0x80000, 20, 8), /* 199 ENGINE4_CHT */
   out(243, 1, 123, kFormatNumber, 0x8000, 20, 9).vmcpName(kNoVmcpName).hostOffset(0x0078).hostMask(0x0060), /* 200 ENGINE4_FF_PPH */
@@ -317,8 +320,8 @@ constexpr ValueDef ValueDefTableOriginal[kValueDefCount + 1] = {
   out(253, 1, 126, kFormatNumber, 0x88000, 20, 14).factor(5500).divisor(16384), /* 205 ENGINE4_OIL_PRESSURE */
   out(254, 1, 127, kFormatNumber, 0x88000, 20, 15).factor(100).divisor(16384), /* 206 ENGINE4_OIL_QUANTITY */
   out(39, 1, 64, kFormatNumber, 0x40000000, 20, 3), /* 207 ADF_NEEDLE */
-  out(40, 1, 65, kFormatNumber, 0x40000000, 20, 4).sharedSlot(20).gate(-1), /* 208 VOR1_NEEDLE */
-  out(41, 1, 66, kFormatNumber, 0x40000000, 20, 5).sharedSlot(22), /* 209 VOR1_GS_NEEDLE */
+  out(40, 1, 65, kFormatNumber, 0x40000000, 20, 4).gate(-1), /* 208 VOR1_NEEDLE */
+  out(41, 1, 66, kFormatNumber, 0x40000000, 20, 5), /* 209 VOR1_GS_NEEDLE */
   out(50, 1, 67, kFormatNumber, 0x40000000, 20, 6), /* 210 VOR2_NEEDLE */
   out(128, 1, 129, kFormatNumber, 0x40000000, 20, 7), /* 211 ENGINE1_THROTTLE_LEVER_POS */
   out(163, 1, 130, kFormatNumber, 0x40000000, 20, 8), /* 212 ENGINE2_THROTTLE_LEVER_POS */
@@ -393,7 +396,7 @@ constexpr ValueDef ValueDefTableOriginal[kValueDefCount + 1] = {
   out(29, 2, 246, kFormatQpFlag, 0x400, 30, 16), /* 281 NAV2_MORSE_IDENT */
   out(33, 2, 248, kFormatQpFlag, 0x400, 30, 17), /* 282 DME1_MORSE_IDENT */
   out(37, 2, 250, kFormatQpFlag, 0x400, 30, 18), /* 283 DME2_MORSE_IDENT */
-  out(42, 1, 45, kFormatFlagWord, 0x400, 30, 22).sharedSlot(23), /* 284 VOR1_BACK_COURSE_FLAGS */
+  out(42, 1, 45, kFormatFlagWord, 0x400, 30, 22), /* 284 VOR1_BACK_COURSE_FLAGS */
   out(43, 1, 46, kFormatWord, 0x400, 30, 23), /* 285 VOR1_TF_FLAG */
   out(51, 1, 48, kFormatFlagWord, 0x400, 30, 26), /* 286 VOR2_BACK_COURSE_FLAGS */
   out(52, 1, 49, kFormatWord, 0x400, 30, 27), /* 287 VOR2_TF_FLAG */
@@ -424,7 +427,7 @@ constexpr ValueDef ValueDefTableOriginal[kValueDefCount + 1] = {
   logRow(95, 2), /* 312 AIRCRAFT_PROP_TYPE_AVAILABLE */
   logRow(125, 7), /* 313 ENGINE_RPM_HOLD */
   logRow(48, 8), /* 314 VOR1_MAG_VAR */
-  logRow(46, 9).sharedSlot(19), /* 315 VOR1_CODE */
+  logRow(46, 9), /* 315 VOR1_CODE */
   logRow(57, 10), /* 316 VOR2_MAG_VAR */
   logRow(55, 11), /* 317 VOR2_CODE */
   logRow(139, 12), /* 318 ENGINE1_FF_PPH_SSL */
@@ -542,11 +545,38 @@ constexpr bool logSmallRowsInPlace() {
   return true;
 }
 
+/* Each shared slot is stored by exactly one row, and each computed value
+** has exactly one row. */
+constexpr int rowsStoring(uint32_t slot) {
+  int rows = 0;
+  for (int row = 0; row < kValueDefCount; row++) rows += ValueDefTableOriginal[row].sharedSlot == slot;
+  return rows;
+}
+constexpr int rowsOf(uint32_t tokenId) {
+  int rows = 0;
+  for (int row = 0; row < kValueDefCount; row++) rows += ValueDefTableOriginal[row].var.tokenId == tokenId;
+  return rows;
+}
+constexpr bool slotsStoredOnce() {
+  for (int slot = 1; slot < kSharedSlots; slot++) {
+    if (rowsStoring(static_cast<uint32_t>(slot)) != 1) return false;
+  }
+  return true;
+}
+constexpr bool computedRowsOnce() {
+  for (const ComputedValue& c : kComputedValues) {
+    if (rowsOf(c.token) != 1) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 static_assert(ValueDefTableOriginal[kLogSmallFirstRow - 1].kind == kKindLog, "95 kind 3 rows");
 static_assert(ValueDefTableOriginal[kPropSyncRow].var.tokenId == 788, "PROPSYNC_ACTIVE at 836");
 static_assert(logSmallRowsInPlace(), "kind 5 rows in place");
+static_assert(slotsStoredOnce(), "one row stores each shared slot");
+static_assert(computedRowsOnce(), "one row for each computed value");
 static_assert(ValueDefTableOriginal[kValueDefCount - 1].var.tokenId == kLogSmallLastToken,
               "the last row is token 861");
 

@@ -100,6 +100,7 @@ const struct {
 } kConfigs[] = {
     {"the demo's kind of file", "Trainer 172 Sport",
      "[All]\r\nLog=1\r\nSets=CP\r\nRESEND=3\r\nFLAPS_SET=Y0\r\nKOVREL_READ_3=45,2,0BC8\r\n"
+     "KOVREL_WRITE_2=Z1,F2,3BC0\r\n"
      "[Trainer]\r\nAIRSPEED=scale *10\r\nMACH=0\r\nPanelId=4\r\n"},
     {"repeats and oddities", "Trainer 172",
      "[all]\r\n  log = 2 \r\nLOG=3\r\nSets=\"NAV FUEL\"\r\nVMCP\r\nEPIC=\r\nPanelId='7'\r\n"

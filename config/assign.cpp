@@ -149,14 +149,8 @@ static void applyAxisKey(const char* section, EventDef& row, const char* name,
   observeKey(section, name, value, KeyNote::Applied, nullptr);
 }
 
-void readAxisKeys(const char* section) {
-  char value[kValueSize];
-  char nameBuf[24];
-  for (int i = 0; i < kEventCount && EventTable[i].name; i++) {
-    const char* name = eventName(EventTable[i], nameBuf);
-    if (readKey(section, name, value) == 0) continue;
-    applyAxisKey(section, EventTable[i], name, value);
-  }
+void readAxisKey(const char* section, int32_t index, const char* name, const char* value, int) {
+  applyAxisKey(section, EventTable[index], name, value);
 }
 
 /* ---- host-read keys ------------------------------------------------------ */
@@ -191,14 +185,9 @@ const char* hostReadKey(int n, char out[kHostReadKeySize]) {
   return out;
 }
 
-void readHostReadKeys(const char* section) {
-  char value[kValueSize];
-  char name[kHostReadKeySize];
-  for (int n = 0; n < kHostReadSlots; n++) {
-    hostReadKey(n, name);
-    if (readKey(section, name, value) == 0) continue;
-    applyHostReadKey(section, Assign.hostReadSlots[n], name, value);
-  }
+void readHostReadKey(const char* section, int32_t index, const char* name, const char* value,
+                     int) {
+  applyHostReadKey(section, Assign.hostReadSlots[index], name, value);
 }
 
 /* ---- button-action keys -------------------------------------------------- */
@@ -256,12 +245,8 @@ static void applyButtonKey(const char* section, ButtonDef& row, const char* valu
   }
 }
 
-void readButtonKeys(const char* section) {
-  char value[kValueSize];
-  for (int i = 0; i < kButtonActionCount && ButtonActionTable[i].name; i++) {
-    if (readKey(section, ButtonActionTable[i].name, value) == 0) continue;
-    applyButtonKey(section, ButtonActionTable[i], value);
-  }
+void readButtonKey(const char* section, int32_t index, const char*, const char* value, int) {
+  applyButtonKey(section, ButtonActionTable[index], value);
 }
 
 /* ---- resets -------------------------------------------------------------- */

@@ -37,9 +37,13 @@ struct Assignments {
 };
 extern Assignments Assign;
 
-void readAxisKeys(const char* section);
-void readHostReadKeys(const char* section);
-void readButtonKeys(const char* section);
+/* The handlers of the axis, host-write, host-read and button key
+** families (keyfamilies.h): index is the EventTable row, the host-read
+** slot or the ButtonActionTable row. */
+void readAxisKey(const char* section, int32_t index, const char* name, const char* value, int first);
+void readHostReadKey(const char* section, int32_t index, const char* name, const char* value,
+                     int first);
+void readButtonKey(const char* section, int32_t index, const char* name, const char* value, int first);
 
 void resetAssignments();        /* before every read */
 void assignResetState();        /* load-time values */

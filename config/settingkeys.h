@@ -132,6 +132,13 @@ constexpr double zoneDefault(SettingRow row, int half) { return kSettingKeys[row
 ** default. */
 static_assert(settingDefault(kRowVmcp) == RunState{}.vmcpMode, "VMCP starts at its default");
 
+/* The handlers of the settings' key family (keyfamilies.h), index being
+** the row: the mouse keys are deleted before the row that asks for it,
+** then the setting is read as its row says. */
+void deleteObsoleteKeysBefore(const char* section, int32_t index);
+void readSettingKey(const char* section, int32_t index, const char* name, const char* value,
+                    int first);
+
 /* What value v of a setting means (text may hold "%d"). */
 constexpr const char* settingMeaning(const SettingKey& k, int32_t v) {
   for (const SettingMeaning& m : k.meanings) {

@@ -8,9 +8,10 @@
 ** accepted scalar key is echoed into the log as "CFG: key=value".
 **
 ** No configuration error is ever reported: a value that cannot be used is
-** ignored and not echoed.  The keys of the assignments, the Sets key and
-** the simulator-variable keys are read by their own files; this one calls
-** them in their place of the processing order.
+** ignored and not echoed.  Every family of keys (keyfamilies.h) is read
+** here in its place of the processing order: this file finds each key in
+** the section and hands its value to the family's handler, which lives
+** with the state it writes.
 **
 ** Every key looked at can be reported to an observer (keyObserver), which
 ** the configuration check uses to explain to a user what each key did.
@@ -23,7 +24,7 @@
 #include "base/log.h"
 #include "base/runstate.h"
 #include "config/answers.h"
-#include "config/assign.h"
+#include "config/keyfamilies.h"
 #include "config/settingkeys.h"
 #include "config/valuedefs.h"
 #include "platform/os.h"
@@ -125,10 +126,6 @@ static int haveConfigFile() { return Frame.configPath[0] != 0 && !ConfigRefused;
 
 uint32_t readKey(const char* section, const char* key, char* value) {
   value[0] = 0;
-  if (answersLearning()) {
-    answersLearnName(key);
-    return 0;
-  }
   if (!haveConfigFile()) return 0;
   uint32_t n = 0;
   if (answersLookup(section, key, value, kValueSize, &n)) return n;
@@ -186,9 +183,8 @@ static void readZone(const char* section, const SettingKey& k, const char* v) {
   if (comma) k.pair[1] = parseNumber(comma + 1);
 }
 
-static void readSetting(const char* section, const SettingKey& k) {
-  char v[kValueSize];
-  if (!readKey(section, k.name, v)) return;
+void readSettingKey(const char* section, int32_t index, const char*, const char* v, int) {
+  const SettingKey& k = kSettingKeys[index];
   switch (k.kind) {
     case SettingKind::Choice:
       readChoice(section, k, v);
@@ -225,25 +221,23 @@ static void resetSetting(const SettingKey& k) {
 
 /* ---- the obsolete keys ---------------------------------------------- */
 
-/* The mouse keys that old files may still hold: MouseScale and
-** Mouse1..Mouse63.  The module removes them. */
-constexpr int kObsoleteKeys = 64;
-constexpr int kObsoleteNameSize = 16;
-
+/* The names of the mouse keys that old files may still hold (kFamilyObsolete).
+** The module removes them. */
 struct ObsoleteNames {
-  char text[kObsoleteKeys][kObsoleteNameSize];
+  char text[kObsoleteKeys][kKeyNameSize];
   const char* name[kObsoleteKeys];
+  int count;
 };
 
 static void obsoleteNames(ObsoleteNames& names) {
-  for (int i = 0; i < kObsoleteKeys; i++) {
-    if (i == 0) {
-      snprintf(names.text[i], kObsoleteNameSize, "MouseScale");
-    } else {
-      snprintf(names.text[i], kObsoleteNameSize, "Mouse%d", i);
-    }
-    names.name[i] = names.text[i];
-  }
+  names.count = 0;
+  forEachKey(kKeyFamilies[kFamilyObsolete], [&names](int32_t, const char* name) {
+    if (names.count == kObsoleteKeys) return;
+    /* A spelled-out name lives in the walk's buffer: keep a copy. */
+    snprintf(names.text[names.count], kKeyNameSize, "%s", name);
+    names.name[names.count] = names.text[names.count];
+    names.count++;
+  });
 }
 
 /* Said once per reading: why the obsolete keys stay in the file. */
@@ -304,16 +298,13 @@ static void deleteKeys(const char* section, const char* const* names, int count)
   logKept(result);
 }
 
-/* The mouse keys are removed from every section the module processes. */
-static void deleteMouseKeys(const char* section) {
+/* The mouse keys are removed from every section the module processes, at
+** the place of the setting whose row asks for it. */
+void deleteObsoleteKeysBefore(const char* section, int32_t index) {
+  if (!kSettingKeys[index].obsoleteKeysFirst || !haveConfigFile()) return;
   ObsoleteNames names;
   obsoleteNames(names);
-  if (answersLearning()) {
-    for (const char* name : names.name) answersLearnName(name);
-    return;
-  }
-  if (!haveConfigFile()) return;
-  deleteKeys(section, names.name, kObsoleteKeys);
+  deleteKeys(section, names.name, names.count);
 }
 
 /* ---- processing a section --------------------------------------------- */
@@ -330,27 +321,29 @@ static void readSectionAtOnce(const char* section) {
   logWrite("CFG: Section [%s] could not be read at once: reading it key by key\r\n", section);
 }
 
-/* The keys of a section, in the order the module reads them.  Every step
-** asks readKey before it changes anything, so that a section without keys
-** leaves the defaults, and a dry run learns the names (learnKeyNames). */
+/* The keys of a section, family by family in the order the module reads
+** them.  A handler sees only a key the section holds with a value, so that
+** a section without keys leaves the defaults. */
 static void readSectionKeys(const char* section, int first) {
-  readAxisKeys(section);
-  readHostReadKeys(section);
-  for (const SettingKey& k : kSettingKeys) {
-    if (k.obsoleteKeysFirst) deleteMouseKeys(section);
-    readSetting(section, k);
+  char value[kValueSize];
+  for (const KeyFamily& family : kKeyFamilies) {
+    if (!family.read) continue;
+    forEachKey(family, [&](int32_t index, const char* name) {
+      if (family.before) family.before(section, index);
+      if (readKey(section, name, value) == 0) return;
+      family.read(section, index, name, value, first);
+    });
   }
-  readButtonKeys(section);
-  readSets(section, first);
-  readVariableKeys(section);
 }
 
-/* The names every section is asked for, learned once: the readers run
-** against no section, and each name they ask becomes one to answer. */
+/* The names every section is asked for, learned once: every key of every
+** family, and the obsolete keys that are deleted. */
 static void learnKeyNames() {
   if (answersKnowNames()) return;
   answersLearnBegin();
-  readSectionKeys("", 1);
+  for (const KeyFamily& family : kKeyFamilies) {
+    forEachKey(family, [](int32_t, const char* name) { answersLearnName(name); });
+  }
   answersLearnEnd();
 }
 

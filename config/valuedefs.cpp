@@ -19,6 +19,7 @@
 
 #include "base/log.h"
 #include "catalog/catalog.h"
+#include "catalog/computed.h"
 #include "config/settings.h"
 #include "host/host.h"
 
@@ -33,8 +34,6 @@ static constexpr uint32_t kFirstSectionGroups = 0xA0000000u;
 static constexpr uint32_t kLogVmcpGroup = 0x04000000u;
 /* The reset before each read keeps the built-in group bits only. */
 static constexpr uint32_t kBuiltInGroups = 0x5FFFFFFFu;
-
-static constexpr uint32_t kLastToken = 879;
 
 /* ---- the table --------------------------------------------------------- */
 
@@ -100,9 +99,7 @@ static void applyGroupMask(uint32_t mask) {
   if (Cfg.logVmcp) Cfg.activeGroups |= kLogVmcpGroup;
 }
 
-void readSets(const char* section, int first) {
-  char value[kValueSize];
-  if (readKey(section, kSetsKey, value) == 0) return;
+void readSetsKey(const char* section, int32_t, const char*, const char* value, int first) {
   if (first) Cfg.activeGroups = kFirstSectionGroups;
   uint32_t startMask = Cfg.activeGroups;
   int unknownWords = 0;
@@ -209,13 +206,12 @@ static ScaleNote parseScale(ValueDef& r, const char* p) {
   return {KeyNote::RangeRejected, reason};
 }
 
-static void readVariableKey(const char* section, uint32_t tokenId, const char* name) {
-  char value[kValueSize];
-  if (readKey(section, name, value) == 0) return;
+void readVariableKey(const char* section, int32_t tokenId, const char* name, const char* value,
+                     int) {
   const char* p = skipBlanks(value);
   bool scaled = beginsWithNoCase(p, "SCALE");
   uint32_t mode = (scaled || parseNumber(value) != 0) ? kGroupOwnKey : kModeOff;
-  int index = findValueDef(mode, tokenId);
+  int index = findValueDef(mode, static_cast<uint32_t>(tokenId));
   if (index == 0) {
     observeKey(section, name, value, KeyNote::NoValueDefinition,
                "no value definition for this variable");
@@ -227,28 +223,21 @@ static void readVariableKey(const char* section, uint32_t tokenId, const char* n
   observeKey(section, name, value, note.note, note.reason);
 }
 
-void readVariableKeys(const char* section) {
-  for (uint32_t id = 1; id <= kLastToken; id++) {
-    const char* name = tokenName(id);
-    if (name && *name) readVariableKey(section, id, name);
-  }
-}
-
 /* ---- start-up passes ----------------------------------------------------- */
 
 /* What an active record needs: the tokens to enable, in order, either as
 ** dependency (the first record that is sent) or as internal record (the
 ** first record with a negative EPIC number). */
 struct Dependency {
-  uint16_t token;
-  uint32_t mode;
-  uint16_t needs[6];   /* 0 ends a shorter list */
+  uint16_t token = 0;
+  uint32_t mode = 0;
+  uint16_t needs[6] = {};   /* 0 ends a shorter list */
 };
 
 static constexpr uint32_t kDep = kGroupDependency;
 static constexpr uint32_t kInt = kModeInternal;
 
-static const Dependency kDependencies[] = {
+static constexpr Dependency kDependencies[] = {
     {16, kDep, {18}},   /* ADF frequency and its extended part */
     {18, kDep, {16}},
     {22, kDep, {20}},   /* ADF card: blanked without signal */
@@ -272,29 +261,44 @@ static const Dependency kDependencies[] = {
     {298, kDep, {298, 300, 302}},   /* right tank capacities add up */
     {300, kDep, {298, 300, 302}},
     {302, kDep, {298, 300, 302}},
-    {348, kDep, {74}},
-    /* computed values: the variables each is made from */
-    {863, kDep, {73, 348, 74}},
-    {864, kDep, {31, 32, 49}},
-    {865, kDep, {35, 36, 58}},
-    {866, kDep, {73, 2}},
-    {867, kInt, {154, 135}},
-    {868, kInt, {189, 170}},
-    {869, kInt, {224, 205}},
-    {870, kInt, {259, 240}},
-    {871, kDep, {81, 25, 45, 105}},
-    {872, kDep, {44, 41, 112}},
-    {873, kDep, {46, 40, 112}},
-    {874, kDep, {42, 40, 113}},
-    {875, kDep, {304, 292, 294, 296}},
-    {876, kDep, {303, 298, 300, 302}},
-    {877, kDep, {290, 305}},
-    {878, kDep, {290, 305, 304, 292, 294, 296}},
-    {879, kDep, {290, 305, 303, 298, 300, 302}},
 };
+
+/* The computed values (catalog/computed.h): each needs the variables it
+** reads and those its row names besides; engine values read internal rows. */
+static constexpr int kNeedSlots = sizeof(Dependency::needs) / sizeof(uint16_t);
+
+struct ComputedDependencies {
+  Dependency rows[kComputedCount];
+  bool fit = true;   /* every list within the needs of a Dependency */
+
+  constexpr ComputedDependencies() : rows() {
+    for (int c = 0; c < kComputedCount; c++) {
+      const ComputedValue& v = kComputedValues[c];
+      Dependency& d = rows[c];
+      d.token = v.token;
+      d.mode = v.internalInputs ? kInt : kDep;
+      int n = 0;
+      for (uint16_t t : v.reads) add(d, n, t);
+      for (uint16_t t : v.needs) add(d, n, t);
+    }
+  }
+  constexpr void add(Dependency& d, int& n, uint16_t token) {
+    if (token == 0) return;
+    if (n == kNeedSlots) {
+      fit = false;
+      return;
+    }
+    d.needs[n++] = token;
+  }
+};
+static constexpr ComputedDependencies kComputedDependencies{};
+static_assert(kComputedDependencies.fit, "a computed value needs at most 6 variables");
 
 static const Dependency* findDependency(uint32_t token) {
   for (const Dependency& d : kDependencies) {
+    if (d.token == token) return &d;
+  }
+  for (const Dependency& d : kComputedDependencies.rows) {
     if (d.token == token) return &d;
   }
   return nullptr;

@@ -26,9 +26,11 @@ int findValueDef(uint32_t mode, uint32_t tokenId);
 ** NONE and ALL. */
 uint32_t parseGroupWord(const char** cursor, int* ends);
 
-/* The Sets key and the simulator-variable keys of one section. */
-void readSets(const char* section, int first);
-void readVariableKeys(const char* section);
+/* The handlers of the Sets key and of the simulator-variable keys (key
+** families, keyfamilies.h): a variable key's index is its token id. */
+void readSetsKey(const char* section, int32_t index, const char* name, const char* value, int first);
+void readVariableKey(const char* section, int32_t tokenId, const char* name, const char* value,
+                     int first);
 
 /* Initialisation steps. */
 void resetValueDefConfig();     /* clear state bits and scales */

@@ -229,7 +229,7 @@ enum Read : uint8_t {
   kReadNothing,         /* no variable: the value stays as it is */
   kReadVariable,        /* through the panel function table */
   kReadSubstituted,     /* the same, then its substitute host word instead */
-  kReadComputed,        /* ComputeValue with the record's format, when triggered */
+  kReadComputed,        /* ComputeValue, when triggered */
   kReadHostWord,        /* the panel's host word, decoded */
 };
 
@@ -270,12 +270,12 @@ void planHead(int i) {
   }
   h.end = static_cast<uint16_t>(j);
   h.trigger = ComputeTrigger{};
-  bool computed = computeTrigger(i, r.format, &h.trigger);
+  bool computed = computeTrigger(i, &h.trigger);
   h.simRead = computed ? uint8_t{kReadComputed} : variableRead(r);
   h.hasHostWord = hasHostWord(r);
   h.text = r.kind == kKindPh && r.format == kFormatIdentity;
   /* A matched host word is only decoded, whatever the record's format. */
-  h.hostRead = r.hostMatch == 0 && isComputedFormat(r.format) ? kReadComputed : kReadHostWord;
+  h.hostRead = r.hostMatch == 0 && computed ? kReadComputed : kReadHostWord;
   uint32_t row = static_cast<uint32_t>(i * sizeof(ValueDef));
   uint32_t mark = kInvolved;
   bool plain = h.end == i + 1 && !h.text;
@@ -373,8 +373,8 @@ template <bool kResend>
   switch (how) {
     case kReadComputed: {
       const ComputeTrigger& t = h.trigger;
-      if (t.everyRead || (Shared.changeBits[0] & t.bits[0]) || (Shared.changeBits[1] & t.bits[1])) {
-        ComputeValue(i, r.format);
+      if (t.everyRead || (Shared.changeBits & t.bits)) {
+        ComputeValue(i);
       }
       break;
     }

@@ -126,9 +126,8 @@ TEST_F(CycleTest, ComputedValueFromItsInputs) {
 }
 
 /* A computed value is worked out again in the cycle whose reads changed
-** one of its inputs, whichever of its trigger bits (either word, or those
-** its gate names) those inputs set; the barometric pressure in every
-** cycle, since its inputs are host words. */
+** one of its inputs, whichever input that is; the barometric pressure in
+** every cycle, since its inputs are host words. */
 TEST(CycleComputed, FollowTheirInputs) {
   enum Where { kSim, kOffsetWord, kPrimaryWord };
   struct Input {

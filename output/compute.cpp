@@ -5,12 +5,13 @@
 ** are derived from others: times to a DME station, pressure altitude,
 ** height above ground, engine RPM, fuel percentages, the barometric
 ** pressure, and four "ready to intercept" indicators for the autopilot.
-** Their inputs are the shared slots that the value sender fills whenever it
-** handles a record with a sharedSlot; each store sets change bits, and a
-** computed value is worked out again only when one of its own trigger bits
-** is set (then exactly those bits are cleared, leaving the others for the
-** other computations).  The result goes into the record's own value, which
-** the cycle driver then tests and sends like any other.
+** Each is a row of catalog/computed.h that names its inputs and its
+** computation; a computation here reads the inputs of its row, in the order
+** the row names them, from the shared slots that the value sender fills.
+** Each store sets change bits, and a computed value is worked out again
+** only when its own bit is set (then just that bit is cleared, leaving the
+** others for the other computations).  The result goes into the record's
+** own value, which the cycle driver then tests and sends like any other.
 **
 ** Divisions are not guarded: a zero divisor gives an IEEE infinity or NaN,
 ** which the sender blanks like any other value it cannot show.
@@ -21,7 +22,7 @@
 #include <cstring>
 
 #include "catalog/catalog.h"
-#include "catalog/formats.h"
+#include "catalog/computed.h"
 #include "config/settings.h"
 #include "host/host.h"
 #include "output/send.h"
@@ -30,12 +31,13 @@ namespace tvx {
 
 namespace {
 
-double s(int slot) { return Shared.values[slot]; }
+/* Input k of a computed row, as its slot holds it. */
+double in(const ComputedValue& c, int k) { return Shared.values[inputSlot(c.reads[k])]; }
 
 /* Flag variables keep a flag word in the first bytes of their slot. */
-uint8_t flagByte(int slot) {
+uint8_t flagByte(const ComputedValue& c, int k) {
   uint8_t b;
-  std::memcpy(&b, &Shared.values[slot], 1);
+  std::memcpy(&b, &Shared.values[inputSlot(c.reads[k])], 1);
   return b;
 }
 
@@ -48,77 +50,65 @@ double foldAbove(double v, double period) {
   return r == 0.0 ? period : r;
 }
 
-/* ---- the computations: false = not worked out (bits stay set) ---------- */
-using Computation = bool (*)(const ValueDef& r, double* v);
+/* ---- the computations: false = not worked out (its bit stays set) -------
+** Each names the positions of its row's inputs. */
+using Function = bool (*)(const ComputedValue& c, double* v);
 
-bool pressureAltitude(const ValueDef&, double* v) {
-  if (s(1) == 0.0) return false;      /* barometric pressure not known yet */
-  *v = s(2) * 3.28084 + (1013.2 - s(1) * 0.0625) * 29.5;
+bool pressureAltitude(const ComputedValue& c, double* v) {
+  enum { kPressure, kAltitude };
+  if (in(c, kPressure) == 0.0) return false;      /* barometric pressure not known yet */
+  *v = in(c, kAltitude) * 3.28084 + (1013.2 - in(c, kPressure) * 0.0625) * 29.5;
   return true;
 }
 
-double minutesToStation(double distance, double speed) {
-  return speed > 0.0 && distance >= 0.0 ? distance * 60.0 / speed : -1.0;
-}
-
-bool dme1Time(const ValueDef&, double* v) {
-  *v = minutesToStation(s(3), s(4));
+bool minutesToStation(const ComputedValue& c, double* v) {
+  enum { kDistance, kSpeed };
+  double distance = in(c, kDistance), speed = in(c, kSpeed);
+  *v = speed > 0.0 && distance >= 0.0 ? distance * 60.0 / speed : -1.0;
   return true;
 }
 
-bool dme2Time(const ValueDef&, double* v) {
-  *v = minutesToStation(s(5), s(6));
+bool altitudeAboveGround(const ComputedValue& c, double* v) {
+  enum { kAltitude, kGround };
+  *v = in(c, kAltitude) - in(c, kGround) * 0.00390625;
   return true;
 }
 
-bool altitudeAboveGround(const ValueDef&, double* v) {
-  *v = s(2) - s(7) * 0.00390625;
+/* The scaler is a 16-bit quantity; whatever lies above is dropped. */
+bool engineRpm(const ComputedValue& c, double* v) {
+  enum { kScaler, kN2 };
+  int32_t scaler = truncToInt32(in(c, kScaler)) % 65536;
+  *v = scaler * in(c, kN2) / 65536.0;
   return true;
 }
 
-/* The gate names the slot pair: scaler in gate + 1, N2 in gate + 2.  The
-** scaler is a 16-bit quantity; whatever lies above is dropped. */
-int engineGate(const ValueDef& r) { return r.gate > 0 ? r.gate : 0; }
-
-bool engineRpm(const ValueDef& r, double* v) {
-  int g = engineGate(r);
-  if (g + 2 > kSharedSlots - 1) return false;
-  int32_t scaler = truncToInt32(s(g + 1)) % 65536;
-  *v = scaler * s(g + 2) / 65536.0;
-  return true;
+/* The inputs from..to - 1 added up in order, those the row halves counted
+** half.  The first term starts the sum, so that a single input is itself. */
+double tankSum(const ComputedValue& c, int from, int to) {
+  auto term = [&c](int k) { return (c.halved >> k) & 1 ? 0.5 * in(c, k) : in(c, k); };
+  double sum = term(from);
+  for (int k = from + 1; k < to; k++) sum = sum + term(k);
+  return sum;
 }
 
-bool centerPercent(const ValueDef&, double* v) {
-  *v = 100.0 * s(40) / s(33);
-  return true;
+int readCount(const ComputedValue& c) {
+  int n = 0;
+  while (n < kMaxReads && c.reads[n] != 0) n++;
+  return n;
 }
 
-bool leftPercent(const ValueDef&, double* v) {
-  *v = 100.0 * s(41) / (s(34) + s(35) + s(36));
-  return true;
-}
-
-bool rightPercent(const ValueDef&, double* v) {
-  *v = 100.0 * s(42) / (s(37) + s(38) + s(39));
-  return true;
-}
-
-bool leftCenterPercent(const ValueDef&, double* v) {
-  *v = 100.0 * (0.5 * s(40) + s(41)) / (0.5 * s(33) + s(34) + s(35) + s(36));
-  return true;
-}
-
-bool rightCenterPercent(const ValueDef&, double* v) {
-  *v = 100.0 * (0.5 * s(40) + s(42)) / (0.5 * s(33) + s(37) + s(38) + s(39));
+bool fuelPercent(const ComputedValue& c, double* v) {
+  *v = 100.0 * tankSum(c, 0, c.quantities) / tankSum(c, c.quantities, readCount(c));
   return true;
 }
 
 /* Barometric pressure from the host's altitude (a 32.32 fixed-point number)
 ** and pressure word, against the altitude the simulator derives from it. */
-bool barometricPressure(const ValueDef&, double* v) {
+bool barometricPressure(const ComputedValue& c, double* v) {
+  enum { kDerivedAltitude };
   double altitude = primaryDword(kAltitudeWhole) + primaryDword(kAltitudeFraction) / 4294967296.0;
   double k = offsetWord(kOffsetPressure);
-  *v = k + (altitude * 3.28084 - s(43)) * 16.0 / 29.5;
+  *v = k + (altitude * 3.28084 - in(c, kDerivedAltitude)) * 16.0 / 29.5;
   return true;
 }
 
@@ -131,129 +121,82 @@ double zoneFor(const double pair[2], double current) { return pair[current == 0.
 bool atMost(double x, double t) { return t <= 0.0 || x <= t; }
 bool inside(double x, double t) { return t <= 0.0 || (-t <= x && x <= t); }
 
-bool obiCourseOk(const ValueDef&, double* v) {
+bool obiCourseOk(const ComputedValue& c, double* v) {
+  enum { kRadial, kHeading, kCourse, kHold };
   double radial = zoneFor(Cfg.navInterceptRadial, *v), course = zoneFor(Cfg.navInterceptCourse, *v);
-  double d = foldAbove(std::fabs(s(16) * 360.0 / 65536.0 - s(18)), 180.0);
-  double e = foldAbove(std::fabs(s(18) - s(17)), 360.0);
-  *v = (s(26) != 0.0 && atMost(d, radial) && atMost(e, course)) ? 1.0 : 0.0;
+  double d = foldAbove(std::fabs(in(c, kRadial) * 360.0 / 65536.0 - in(c, kCourse)), 180.0);
+  double e = foldAbove(std::fabs(in(c, kCourse) - in(c, kHeading)), 360.0);
+  *v = (in(c, kHold) != 0.0 && atMost(d, radial) && atMost(e, course)) ? 1.0 : 0.0;
   return true;
 }
 
-bool gsInterceptOk(const ValueDef&, double* v) {
+bool gsInterceptOk(const ComputedValue& c, double* v) {
+  enum { kHold, kFlag, kNeedle };
   double t = zoneFor(Cfg.gsInterceptZone, *v);
-  *v = (s(24) != 0.0 && s(21) != 0.0 && inside(s(22), t)) ? 1.0 : 0.0;
+  *v = (in(c, kHold) != 0.0 && in(c, kFlag) != 0.0 && inside(in(c, kNeedle), t)) ? 1.0 : 0.0;
   return true;
 }
 
-bool locInterceptOk(const ValueDef&, double* v) {
+bool locInterceptOk(const ComputedValue& c, double* v) {
+  enum { kHold, kFlags, kNeedle };
   double t = zoneFor(Cfg.locInterceptZone, *v);
-  *v = (s(24) != 0.0 && (flagByte(19) & 0x88) == 0x80 && inside(s(20), t)) ? 1.0 : 0.0;
+  *v = (in(c, kHold) != 0.0 && (flagByte(c, kFlags) & 0x88) == 0x80 && inside(in(c, kNeedle), t))
+           ? 1.0 : 0.0;
   return true;
 }
 
-bool bcInterceptOk(const ValueDef&, double* v) {
+bool bcInterceptOk(const ComputedValue& c, double* v) {
+  enum { kHold, kFlags, kNeedle };
   double t = zoneFor(Cfg.locInterceptZone, *v);
-  *v = (s(27) != 0.0 && (flagByte(23) & 0x87) == 0x87 && inside(s(20), t)) ? 1.0 : 0.0;
+  *v = (in(c, kHold) != 0.0 && (flagByte(c, kFlags) & 0x87) == 0x87 && inside(in(c, kNeedle), t))
+           ? 1.0 : 0.0;
   return true;
 }
 
-/* ---- the table ------------------------------------------------------------ */
-enum Trigger : uint8_t { kBits, kGateBits, kEveryRead };
-
-/* kBits: the bits of the format's rows in output/slots.h. */
-struct ComputedFormat {
-  ValueFormat format;
-  Trigger trigger;
-  Computation compute;
+/* By Computation. */
+constexpr Function kFunctions[] = {
+    pressureAltitude, minutesToStation, altitudeAboveGround, engineRpm, fuelPercent,
+    barometricPressure, obiCourseOk, gsInterceptOk, locInterceptOk, bcInterceptOk,
 };
+static_assert(sizeof kFunctions / sizeof kFunctions[0] == kComputationCount,
+              "a function for every computation");
 
-constexpr uint32_t B(int n) { return 1u << n; }
-
-constexpr ComputedFormat kComputed[] = {
-    {kFormatPressureAltitude, kBits, pressureAltitude},
-    {kFormatDme1Time, kBits, dme1Time},
-    {kFormatDme2Time, kBits, dme2Time},
-    {kFormatAltitudeAboveGround, kBits, altitudeAboveGround},
-    {kFormatEngineRpm, kGateBits, engineRpm},
-    {kFormatFuelCenter, kBits, centerPercent},
-    {kFormatFuelLeft, kBits, leftPercent},
-    {kFormatFuelRight, kBits, rightPercent},
-    {kFormatFuelLeftCenter, kBits, leftCenterPercent},
-    {kFormatFuelRightCenter, kBits, rightCenterPercent},
-    {kFormatBarometricPressure, kEveryRead, barometricPressure},
-    {kFormatObiCourseOk, kBits, obiCourseOk},
-    {kFormatGsInterceptOk, kBits, gsInterceptOk},
-    {kFormatLocInterceptOk, kBits, locInterceptOk},
-    {kFormatBcInterceptOk, kBits, bcInterceptOk},
-};
-constexpr int kComputedCount = sizeof kComputed / sizeof kComputed[0];
-
-/* Format -> row + 1 (0 = not computed), so that the cycle's test per
-** record is one look-up, and each row's bits, worked out once. */
-constexpr int kFormatLimit = 128;
-struct FormatIndex {
-  uint8_t row[kFormatLimit];
-  SlotBits bits[kComputedCount];
-  constexpr FormatIndex() : row(), bits() {
-    for (int i = 0; i < kComputedCount; i++) {
-      row[kComputed[i].format] = static_cast<uint8_t>(i + 1);
-      bits[i] = listenBits(kComputed[i].format);
-    }
-  }
-};
-constexpr FormatIndex kFormatIndex;
-
-/* A slot row for a format that computes nothing would wake nothing. */
-constexpr bool listensAreComputed() {
-  for (const SlotListen& l : kSlotListens) {
-    if (l.format >= kFormatLimit || kFormatIndex.row[l.format] == 0) return false;
-    if (kComputed[kFormatIndex.row[l.format] - 1].trigger != kBits) return false;
-  }
-  return true;
-}
-static_assert(listensAreComputed(), "every slot row belongs to a computed value");
-
-const ComputedFormat* computedRow(int32_t format) {
-  if (format < 0 || format >= kFormatLimit) return nullptr;
-  int row = kFormatIndex.row[format];
-  return row ? &kComputed[row - 1] : nullptr;
+/* The computed row of a table record, with its index among them. */
+const ComputedValue* computedRowOf(int index) {
+  if (index < 0 || index >= kValueDefCount) return nullptr;
+  return computedValueOf(ValueDefTable[index].var.tokenId);
 }
 
-void triggerBits(const ComputedFormat& row, const ValueDef& r, uint32_t bits[2]) {
-  const SlotBits& own = kFormatIndex.bits[&row - kComputed];
-  bits[0] = own.word[0];
-  bits[1] = own.word[1];
-  if (row.trigger == kGateBits) {
-    int g = engineGate(r);
-    bits[0] = (g + 1 < 32 ? B(g + 1) : 0) | (g + 2 < 32 ? B(g + 2) : 0);
-  }
-}
+ChangeBits bitsOf(const ComputedValue& c) { return listenBits(static_cast<int>(&c - kComputedValues)); }
 
 }  // namespace
 
-bool isComputedFormat(int32_t format) { return computedRow(format) != nullptr; }
-
-bool computeTrigger(int index, int32_t format, ComputeTrigger* out) {
-  const ComputedFormat* row = computedRow(format);
-  if (row == nullptr || index < 0 || index >= kValueDefCount) return false;
-  triggerBits(*row, ValueDefTable[index], out->bits);
-  out->everyRead = row->trigger == kEveryRead;
+bool computeTrigger(int index, ComputeTrigger* out) {
+  const ComputedValue* c = computedRowOf(index);
+  if (c == nullptr) return false;
+  out->bits = bitsOf(*c);
+  out->everyRead = c->everyRead;
   return true;
 }
 
-void ComputeValue(int index, int32_t format) {
-  const ComputedFormat* row = computedRow(format);
-  if (row == nullptr || index < 0 || index >= kValueDefCount) return;
+void ComputeValue(int index) {
+  const ComputedValue* c = computedRowOf(index);
+  if (c == nullptr) return;
+  ChangeBits bits = bitsOf(*c);
+  if (!c->everyRead && (Shared.changeBits & bits) == 0) return;
   ValueDef& r = ValueDefTable[index];
-  uint32_t bits[2];
-  triggerBits(*row, r, bits);
-  bool triggered = (Shared.changeBits[0] & bits[0]) || (Shared.changeBits[1] & bits[1]);
-  if (row->trigger != kEveryRead && !triggered) return;
   double v = valueDouble(r.var.value);
-  if (!row->compute(r, &v)) return;
+  if (!kFunctions[static_cast<int>(c->computation)](*c, &v)) return;
   setValueDouble(r.var.value, v);
-  Shared.changeBits[0] &= ~bits[0];
-  Shared.changeBits[1] &= ~bits[1];
+  Shared.changeBits &= ~bits;
+}
+
+bool isComputedFormat(int32_t format) {
+  for (int i = 0; i < kValueDefCount; i++) {
+    const ValueDef& r = ValueDefTableOriginal[i];
+    if (r.format == format && r.kind != kKindContinuation && computedValueOf(r.var.tokenId)) return true;
+  }
+  return false;
 }
 
 }  // namespace tvx

@@ -4,21 +4,24 @@
 #pragma once
 #include <cstdint>
 
+#include "output/slots.h"
+
 namespace tvx {
 
-/* Recompute a computed record's value when its trigger bits are set. */
-void ComputeValue(int index, int32_t format);
+/* Recompute a computed record's value when its change bit is set (or in
+** every call, for those worked out in every read). */
+void ComputeValue(int index);
 
-/* Whether records of this format take their value from ComputeValue. */
-bool isComputedFormat(int32_t format);
-
-/* When ComputeValue(index, format) works its value out again: on every
-** call, or when one of these shared change bits is set.  False when the
-** format is not computed. */
+/* When ComputeValue(index) works its value out again: on every call, or
+** when one of these shared change bits is set.  False when the record is
+** not a computed value. */
 struct ComputeTrigger {
-  uint32_t bits[2];
+  ChangeBits bits;
   bool everyRead;
 };
-bool computeTrigger(int index, int32_t format, ComputeTrigger* out);
+bool computeTrigger(int index, ComputeTrigger* out);
+
+/* Whether the built-in records of this format are computed values. */
+bool isComputedFormat(int32_t format);
 
 }  // namespace tvx

@@ -63,7 +63,7 @@ namespace {
 
 /* ---- shared slots (output/slots.h) -------------------------------------- */
 struct SlotBitTable {
-  SlotBits slot[kSharedSlots];
+  ChangeBits slot[kSharedSlots];
   constexpr SlotBitTable() : slot() {
     for (int s = 0; s < kSharedSlots; s++) slot[s] = storeBits(s);
   }
@@ -74,8 +74,7 @@ void storeShared(const ValueDef& r) {
   uint32_t s = r.sharedSlot;
   if (s == 0 || s >= static_cast<uint32_t>(kSharedSlots)) return;
   std::memcpy(&Shared.values[s], r.var.value, 8);   /* bytes, not a number */
-  Shared.changeBits[0] |= kSlotBits.slot[s].word[0];
-  Shared.changeBits[1] |= kSlotBits.slot[s].word[1];
+  Shared.changeBits |= kSlotBits.slot[s];
 }
 
 /* ---- record helpers ------------------------------------------------------ */

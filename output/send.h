@@ -15,7 +15,7 @@ struct ValueDef;
 /* What the sender keeps for the computed values and the gated displays. */
 struct SharedState {
   double values[kSharedSlots] = {};   /* the shared slots (slots.h) */
-  uint32_t changeBits[2] = {};        /* set by stores, cleared by computations */
+  ChangeBits changeBits = 0;          /* set by stores, cleared by computations */
   int32_t radioSignal[3] = {-1, -1, -1};   /* VOR1, VOR2, ADF; -1 not known yet */
 };
 extern SharedState Shared;

@@ -17,6 +17,7 @@
 
 #include "base/log.h"
 #include "catalog/catalog.h"
+#include "catalog/computed.h"
 #include "config/settings.h"
 #include "config/valuedefs.h"
 #include "epic/epic.h"
@@ -519,52 +520,62 @@ TEST_F(Sender, QpFromLowWordAndFromHostWord) {
 
 /* ---- shared slots, internal and dependency-only records --------------------- */
 
+/* A store sets the bit of every computed value that reads the variable (or
+** wakes on it), and no other. */
 TEST_F(Sender, SharedSlotsSetTheirChangeBits) {
   struct SlotCase {
-    uint32_t slot;
-    uint32_t word0, word1;
+    uint16_t token;                        /* the variable stored */
+    std::vector<uint16_t> computed;        /* the computed values it wakes */
   };
   const SlotCase cases[] = {
-      {1, 1u << 1, 0},
-      {2, (1u << 2) | (1u << 8), 0},
-      {7, 1u << 7, 1u << 11},
-      {20, (1u << 20) | (1u << 28), 0},
-      {24, (1u << 24) | (1u << 25), 0},
-      {31, 1u << 31, 0},
-      {32, 0, 1u << 0},
-      {33, 0, (1u << 1) | (1u << 0) | (1u << 12)},
-      {36, 0, (1u << 4) | (1u << 15)},
-      {40, 0, (1u << 8) | (1u << 19) | (1u << 21) | (1u << 22)},
-      {42, 0, (1u << 10) | (1u << 21)},
-      {43, 0, 1u << 11},
+      {348, {863}},
+      {73, {863, 866}},
+      {2, {866, 863}},
+      {40, {873, 874}},
+      {112, {872, 873}},
+      {46, {873}},
+      {154, {867}},
+      {290, {877, 878, 879}},
+      {296, {875, 878}},
+      {305, {877, 878, 879}},
+      {303, {876, 879}},
+      {74, {}},   /* read only by the barometric pressure, worked out in every read */
   };
   for (const SlotCase& c : cases) {
-    SCOPED_TRACE(c.slot);
+    SCOPED_TRACE(c.token);
     Reset();
-    Shared.changeBits[0] = Shared.changeBits[1] = 0;
+    Shared.changeBits = 0;
     ValueDef& r = define(kKindPh, 4);
-    r.sharedSlot = c.slot;
+    int slot = inputSlot(c.token);
+    ASSERT_NE(slot, 0);
+    r.sharedSlot = static_cast<uint32_t>(slot);
     setValueDouble(r.var.value, 42.5);
     send();
-    EXPECT_EQ(Shared.changeBits[0], c.word0);
-    EXPECT_EQ(Shared.changeBits[1], c.word1);
-    EXPECT_EQ(Shared.values[c.slot], 42.5);
+    ChangeBits expected = 0;
+    for (uint16_t t : c.computed) {
+      const ComputedValue* v = computedValueOf(t);
+      ASSERT_NE(v, nullptr);
+      expected |= listenBits(static_cast<int>(v - kComputedValues));
+    }
+    EXPECT_EQ(std::popcount(expected), static_cast<int>(c.computed.size())) << "a bit for each";
+    EXPECT_EQ(Shared.changeBits, expected);
+    EXPECT_EQ(Shared.values[slot], 42.5);
   }
 }
 
 TEST_F(Sender, SharedSlotsTakeTheBytesAsTheyAre) {
   ValueDef& flags = define(kKindPh, 14);
-  flags.sharedSlot = 23;
+  flags.sharedSlot = 27;
   setRaw(flags.var.value, 0x7FF80000000000C7ull);   /* a flag word, not a number */
   ValueDef& cont = continuation(1);
-  cont.sharedSlot = 19;
+  cont.sharedSlot = 24;
   setRaw(cont.var.value, 0xFFF0000000000088ull);
   send();
-  uint64_t slot23, slot19;
-  std::memcpy(&slot23, &Shared.values[23], 8);
-  std::memcpy(&slot19, &Shared.values[19], 8);
-  EXPECT_EQ(slot23, 0x7FF80000000000C7ull);
-  EXPECT_EQ(slot19, 0xFFF0000000000088ull);
+  uint64_t slot27, slot24;
+  std::memcpy(&slot27, &Shared.values[27], 8);
+  std::memcpy(&slot24, &Shared.values[24], 8);
+  EXPECT_EQ(slot27, 0x7FF80000000000C7ull);
+  EXPECT_EQ(slot24, 0xFFF0000000000088ull);
 }
 
 TEST_F(Sender, InternalRecordFeedsItsSlotOnly) {

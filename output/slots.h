@@ -1,84 +1,50 @@
 /*
-** slots.h: the shared slots that feed the computed values.
+** slots.h: the change bits of the shared slots that feed the computed
+** values.
 **
-** A value definition with a sharedSlot stores its value there whenever the
-** sender handles it (output/send.cpp); the computed values read the slots
-** (compute.cpp).  A store sets change bits, and a computed value is
-** worked out again only when one of its own bits is set.  It then clears
-** exactly those, so a slot that two computations read carries a bit for
-** each, and the one that runs first does not swallow the other's news.
+** A table row that holds an input of a computed value stores its value in
+** that input's shared slot whenever the sender handles it (output/send.cpp);
+** the computed values read the slots (compute.cpp).  The slots and who
+** reads them follow from the rows of catalog/computed.h.
 **
-** The bits are numbered 0..63 over two words (bit b is bit b % 32 of word
-** b / 32).  A store into slot s always sets bit s; each row below adds the
-** bit a computation listens on for a slot.  The bits a store sets and the
-** bits a computation listens on are both derived from this one table.
+** Each computation has a bit of its own, the bit of its row there.  A store
+** sets the bit of every computation that reads (or wakes on) the slot, and
+** a computed value is worked out again only when its bit is set, which it
+** then clears: a slot that two computations read carries a bit for each,
+** and the one that runs first does not swallow the other's news.
 */
 #pragma once
 #include <cstdint>
 
-#include "catalog/formats.h"
+#include "catalog/computed.h"
 
 namespace tvx {
 
-inline constexpr int kSharedSlots = 44;   /* slots 1..43; 0 is none */
+using ChangeBits = uint32_t;
+static_assert(kComputedCount <= 32, "one change bit per computed value");
 
-struct SlotBits {
-  uint32_t word[2];
-};
-
-struct SlotListen {
-  ValueFormat format;   /* the computed value ... */
-  uint8_t slot;         /* ... is worked out again after a store here ... */
-  uint8_t bit;          /* ... through this bit */
-};
-
-inline constexpr SlotListen kSlotListens[] = {
-    {kFormatPressureAltitude, 1, 1}, {kFormatPressureAltitude, 2, 2},
-    {kFormatPressureAltitude, 7, 43},
-    {kFormatDme1Time, 3, 3}, {kFormatDme1Time, 4, 4},
-    {kFormatDme2Time, 5, 5}, {kFormatDme2Time, 6, 6},
-    {kFormatAltitudeAboveGround, 7, 7}, {kFormatAltitudeAboveGround, 2, 8},
-    {kFormatFuelCenter, 33, 32}, {kFormatFuelCenter, 40, 54},
-    {kFormatFuelLeft, 34, 34}, {kFormatFuelLeft, 35, 35}, {kFormatFuelLeft, 36, 36},
-    {kFormatFuelLeft, 41, 41},
-    {kFormatFuelRight, 37, 37}, {kFormatFuelRight, 38, 38}, {kFormatFuelRight, 39, 39},
-    {kFormatFuelRight, 42, 42},
-    {kFormatFuelLeftCenter, 33, 33}, {kFormatFuelLeftCenter, 34, 45},
-    {kFormatFuelLeftCenter, 35, 46}, {kFormatFuelLeftCenter, 36, 47},
-    {kFormatFuelLeftCenter, 40, 51}, {kFormatFuelLeftCenter, 41, 52},
-    {kFormatFuelRightCenter, 40, 40}, {kFormatFuelRightCenter, 33, 44},
-    {kFormatFuelRightCenter, 37, 48}, {kFormatFuelRightCenter, 38, 49},
-    {kFormatFuelRightCenter, 39, 50}, {kFormatFuelRightCenter, 42, 53},
-    {kFormatFuelRightCenter, 40, 53},
-    {kFormatObiCourseOk, 16, 16}, {kFormatObiCourseOk, 17, 17}, {kFormatObiCourseOk, 18, 18},
-    {kFormatObiCourseOk, 26, 26},
-    {kFormatGsInterceptOk, 21, 21}, {kFormatGsInterceptOk, 22, 22},
-    {kFormatGsInterceptOk, 24, 24},
-    {kFormatLocInterceptOk, 19, 19}, {kFormatLocInterceptOk, 20, 20},
-    {kFormatLocInterceptOk, 24, 25},
-    {kFormatBcInterceptOk, 23, 23}, {kFormatBcInterceptOk, 27, 27},
-    {kFormatBcInterceptOk, 20, 28},
-};
-
-constexpr void addBit(SlotBits& b, int bit) { b.word[bit / 32] |= 1u << (bit % 32); }
-
-/* The bits a store into slot sets. */
-constexpr SlotBits storeBits(int slot) {
-  SlotBits b{{0, 0}};
-  if (slot < 1 || slot >= kSharedSlots) return b;
-  addBit(b, slot);
-  for (const SlotListen& l : kSlotListens) {
-    if (l.slot == slot) addBit(b, l.bit);
-  }
-  return b;
+/* The bit a computed row listens on (none for one worked out in every read). */
+constexpr ChangeBits listenBits(int computedRow) {
+  if (computedRow < 0 || computedRow >= kComputedCount) return 0;
+  return kComputedValues[computedRow].everyRead ? 0 : ChangeBits{1} << computedRow;
 }
 
-/* The bits the computed value of format listens on (none for a format
-** that has no rows here). */
-constexpr SlotBits listenBits(int32_t format) {
-  SlotBits b{{0, 0}};
-  for (const SlotListen& l : kSlotListens) {
-    if (l.format == format) addBit(b, l.bit);
+constexpr bool namesSlot(const ComputedValue& v, int slot) {
+  for (uint16_t t : v.reads) {
+    if (t != 0 && inputSlot(t) == slot) return true;
+  }
+  for (uint16_t t : v.wakes) {
+    if (t != 0 && inputSlot(t) == slot) return true;
+  }
+  return false;
+}
+
+/* The bits a store into slot sets. */
+constexpr ChangeBits storeBits(int slot) {
+  ChangeBits b = 0;
+  if (slot < 1 || slot >= kSharedSlots) return b;
+  for (int c = 0; c < kComputedCount; c++) {
+    if (namesSlot(kComputedValues[c], slot)) b |= listenBits(c);
   }
   return b;
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "config/keyfamilies.h"
 #include "config/settingkeys.h"
 #include "config/settings.h"
 #include "platform/os.h"
@@ -25,24 +26,23 @@ namespace tvxcheck {
 
 /* ---- the keys the module knows ------------------------------------------ */
 
-enum class Family {
-  Unknown,
-  Setting,
-  Axis,
-  HostRead,
-  Button,
-  Sets,
-  Variable,
-};
+/* The family of a key the module does not read. */
+inline constexpr tvx::KeyFamilyRow kUnknownKey = tvx::kKeyFamilyCount;
 
 struct KeyKind {
-  Family family = Family::Unknown;
-  int index = 0;   /* setting row, table row, slot or token id */
+  tvx::KeyFamilyRow family = kUnknownKey;   /* a row of tvx::kKeyFamilies */
+  int index = 0;   /* the key's index in its family: setting row, table row, slot or token id */
 };
 
 inline const tvx::SettingKey& settingOf(const KeyKind& kind) { return tvx::kSettingKeys[kind.index]; }
 
-/* Upper-case key name to what it is, for every key the module reads. */
+/* What the key's value holds (Own for a key the module does not read). */
+inline tvx::ValueForm formOf(const KeyKind& kind) {
+  if (kind.family == kUnknownKey) return tvx::ValueForm::Own;
+  return tvx::valueForm(tvx::kKeyFamilies[kind.family], kind.index);
+}
+
+/* Upper-case key name to what it is, for every key of every family. */
 std::map<std::string, KeyKind> buildKeyKinds();
 
 /* ---- what the hooks record ----------------------------------------------- */

@@ -34,26 +34,11 @@ Recorder* Rec = nullptr;
 
 std::map<std::string, KeyKind> buildKeyKinds() {
   std::map<std::string, KeyKind> kinds;
-  auto add = [&kinds](const std::string& name, Family f, int index) {
-    kinds.emplace(upperCase(name), KeyKind{f, index});
-  };
-  int row = 0;
-  for (const tvx::SettingKey& k : tvx::kSettingKeys) add(k.name, Family::Setting, row++);
-  char buf[24];
-  for (int i = 0; i < tvx::kEventCount && tvx::EventTable[i].name; i++) {
-    add(tvx::eventName(tvx::EventTable[i], buf), Family::Axis, i);
-  }
-  char key[tvx::kHostReadKeySize];
-  for (int n = 0; n < tvx::kHostReadSlots; n++) {
-    add(tvx::hostReadKey(n, key), Family::HostRead, n);
-  }
-  for (int i = 0; i < tvx::kButtonActionCount && tvx::ButtonActionTable[i].name; i++) {
-    add(tvx::ButtonActionTable[i].name, Family::Button, i);
-  }
-  add(tvx::kSetsKey, Family::Sets, 0);
-  for (uint32_t id = 1; id < static_cast<uint32_t>(tvx::kTokenCount); id++) {
-    const char* name = tvx::tokenName(id);
-    if (name && *name) add(name, Family::Variable, static_cast<int>(id));
+  for (int row = 0; row < tvx::kKeyFamilyCount; row++) {
+    auto family = static_cast<tvx::KeyFamilyRow>(row);
+    tvx::forEachKey(tvx::kKeyFamilies[row], [&kinds, family](int32_t index, const char* name) {
+      kinds.emplace(upperCase(name), KeyKind{family, index});
+    });
   }
   return kinds;
 }
@@ -181,24 +166,29 @@ std::string variableEffect(Observation& o) {
   return text;
 }
 
+std::string settingEffect(Observation& o) { return settingMeaning(settingOf(o.kind)); }
+std::string axisEffect(Observation& o) { return axisText(tvx::EventTable[o.kind.index]); }
+std::string hostReadEffect(Observation& o) { return hostReadText(o.kind.index); }
+std::string buttonEffect(Observation& o) { return buttonText(tvx::ButtonActionTable[o.kind.index]); }
+
+std::string setsEffect(Observation& o) {
+  o.groupsAfter = tvx::Cfg.activeGroups;
+  return "groups on now: " + groupWords(tvx::Cfg.activeGroups & 0x5FFFFFFFu, tvx::Cfg.activeGroups);
+}
+
+/* What an applied key of each family did, by its row of tvx::kKeyFamilies;
+** nullptr for a family whose keys are never applied.  ORDER KeyFamilyRow */
+using Effect = std::string (*)(Observation&);
+constexpr Effect kEffects[] = {
+    axisEffect, axisEffect, hostReadEffect, settingEffect, buttonEffect, setsEffect, variableEffect,
+    nullptr,
+};
+static_assert(sizeof kEffects / sizeof kEffects[0] == tvx::kKeyFamilyCount,
+              "an effect for every key family");
+
 std::string effectOf(Observation& o) {
-  switch (o.kind.family) {
-    case Family::Setting:
-      return settingMeaning(settingOf(o.kind));
-    case Family::Axis:
-      return axisText(tvx::EventTable[o.kind.index]);
-    case Family::HostRead:
-      return hostReadText(o.kind.index);
-    case Family::Button:
-      return buttonText(tvx::ButtonActionTable[o.kind.index]);
-    case Family::Sets:
-      o.groupsAfter = tvx::Cfg.activeGroups;
-      return "groups on now: " + groupWords(tvx::Cfg.activeGroups & 0x5FFFFFFFu, tvx::Cfg.activeGroups);
-    case Family::Variable:
-      return variableEffect(o);
-    default:
-      return "";
-  }
+  if (o.kind.family == kUnknownKey || !kEffects[o.kind.family]) return "";
+  return kEffects[o.kind.family](o);
 }
 
 void finishPending() {

@@ -24,19 +24,9 @@ size_t rankOf(const std::string& section) {
 
 namespace {
 
-/* Families whose value is read as a number, where text without digits
+/* Keys whose value is read as a number, where text without digits
 ** silently reads as 0. */
-bool takesNumber(const KeyKind& kind) {
-  switch (kind.family) {
-    case Family::Setting:
-      return tvx::settingTakesNumber(settingOf(kind));
-    case Family::Button:
-    case Family::Variable:
-      return true;
-    default:
-      return false;
-  }
-}
+bool takesNumber(const KeyKind& kind) { return formOf(kind) != tvx::ValueForm::Own; }
 
 bool isNumberText(const std::string& value) {
   const char* end = nullptr;
@@ -197,13 +187,11 @@ NumbersRead numbersRead(const std::string& value, bool two) {
 /* How many numbers a key's value holds for the module: 0 for keys of
 ** words or of a syntax of their own. */
 int numbersOf(const KeyKind& kind) {
-  switch (kind.family) {
-    case Family::Setting:
-      if (settingOf(kind).kind == tvx::SettingKind::Zone) return 2;
-      return tvx::settingTakesNumber(settingOf(kind)) ? 1 : 0;
-    case Family::Button:
+  switch (formOf(kind)) {
+    case tvx::ValueForm::NumberPair:
       return 2;
-    case Family::Variable:
+    case tvx::ValueForm::Number:
+    case tvx::ValueForm::Switch:
       return 1;
     default:
       return 0;
@@ -225,8 +213,7 @@ void judgeNumbers(const Observation& o, Judged& j) {
   int count = numbersOf(o.kind);
   if (count == 0) return;
   NumbersRead n = numbersRead(o.value, count == 2);
-  bool sizeMatters = o.kind.family != Family::Variable &&
-                     !(o.kind.family == Family::Setting && settingOf(o.kind).kind == tvx::SettingKind::Flag);
+  bool sizeMatters = formOf(o.kind) != tvx::ValueForm::Switch;
   for (size_t i = 0; sizeMatters && i < n.saturated.size(); i++) {
     bool low = n.limits[i] < 0;
     j.problem(format("%s is too %s and counts as %d, the %s number the module reads",
@@ -252,7 +239,7 @@ void judgeNote(const Observation& o, Judged& j) {
     case tvx::KeyNote::OutOfRangeDefault:
       /* The default written as its number is how the setting itself
       ** writes it ("EPIC=-1" for all devices). */
-      if (o.kind.family == Family::Setting &&
+      if (o.kind.family == tvx::kFamilySetting &&
           tvx::parseNumber(o.value.c_str()) == static_cast<int32_t>(settingOf(o.kind).defaults[0])) {
         break;
       }
@@ -295,10 +282,10 @@ Judged judge(const Observation& o, size_t sectionRank) {
   j.effect = o.effect;
   judgeNote(o, j);
   size_t text = o.value.find_first_not_of(" \t");
-  bool isScale = o.kind.family == Family::Variable && text != std::string::npos &&
+  bool isScale = o.kind.family == tvx::kFamilyVariable && text != std::string::npos &&
                  tvx::beginsWithNoCase(o.value.c_str() + text, "SCALE");
   bool word = false;
-  if (o.kind.family == Family::Setting) {
+  if (o.kind.family == tvx::kFamilySetting) {
     for (const tvx::SettingWord& w : settingOf(o.kind).words) {
       word = word || (w.word && tvx::beginsWithNoCase(o.value.c_str(), w.word));
     }
@@ -308,12 +295,12 @@ Judged judge(const Observation& o, size_t sectionRank) {
   } else if (!isScale && !word) {
     judgeNumbers(o, j);
   }
-  if (o.kind.family == Family::Sets) {
+  if (o.kind.family == tvx::kFamilySets) {
     judgeSets(o, j, sectionRank);
   } else {
     std::string later = laterSection(o, sectionRank);
     if (!later.empty()) {
-      j.note((o.kind.family == Family::Variable ? "changed again by [" : "replaced by [") + later + "]");
+      j.note((o.kind.family == tvx::kFamilyVariable ? "changed again by [" : "replaced by [") + later + "]");
     }
   }
   return j;

@@ -4,8 +4,7 @@
 */
 #include <algorithm>
 
-#include "catalog/catalog.h"
-#include "config/assign.h"
+#include "config/keyfamilies.h"
 #include "tools/check/collect.h"
 #include "tools/check/describe.h"
 
@@ -58,7 +57,7 @@ size_t boundedDistance(const std::string& a, const std::string& b, size_t limit)
 
 /* Numbered keys out of their range read as near misses of a valid one;
 ** saying the range helps more than a guess.  The names come from the
-** module: its host-read slots and its pseudo events. */
+** module's numbered key families. */
 struct NumberedKey {
   std::string prefix;   /* the name without its number */
   std::string range;
@@ -74,17 +73,16 @@ NumberedKey numberedKey(const char* what, const std::string& first, const std::s
 }
 
 std::vector<NumberedKey> numberedKeys() {
-  char a[tvx::kHostReadKeySize], b[tvx::kHostReadKeySize];
-  std::vector<NumberedKey> out = {
-      numberedKey("host-read", tvx::hostReadKey(0, a), tvx::hostReadKey(tvx::kHostReadSlots - 1, b))};
-  std::string first, last;
-  char buf[24];
-  for (int i = 0; i < tvx::kEventCount && tvx::EventTable[i].name; i++) {
-    if (tvx::EventTable[i].eventId >= 0) continue;
-    last = tvx::eventName(tvx::EventTable[i], buf);
-    if (first.empty()) first = last;
+  std::vector<NumberedKey> out;
+  for (const tvx::KeyFamily& family : tvx::kKeyFamilies) {
+    if (!family.numbered) continue;
+    std::string first, last;
+    tvx::forEachKey(family, [&first, &last](int32_t, const char* name) {
+      last = name;
+      if (first.empty()) first = last;
+    });
+    if (!first.empty()) out.push_back(numberedKey(family.what, first, last));
   }
-  if (!first.empty()) out.push_back(numberedKey("host-write", first, last));
   return out;
 }
 
@@ -110,6 +108,7 @@ std::string unknownKeyText(const std::string& name) {
   std::string suggestion;
   if (Rec->kindsByLength.empty()) {
     for (const auto& known : Rec->kinds) {
+      if (!tvx::kKeyFamilies[known.second.family].suggested) continue;
       size_t n = known.first.size();
       if (Rec->kindsByLength.size() <= n) Rec->kindsByLength.resize(n + 1);
       Rec->kindsByLength[n].push_back({&known.first, characterSet(known.first)});
