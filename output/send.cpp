@@ -27,6 +27,7 @@
 #include "config/valuedefs.h"
 #include "epic/epic.h"
 #include "host/layout.h"
+#include "output/live.h"
 
 namespace tvx {
 
@@ -177,6 +178,7 @@ int encodeQp(const ValueDef& r, bool resend, RecordOrigin origin) {
   if (!sendable(r)) return 1;
   logQpSent(r, q);
   commitQp(origin, namedInLog(r));
+  liveSent(static_cast<int>(&r - ValueDefTable), static_cast<uint32_t>(q));
   return 1;
 }
 
@@ -530,6 +532,7 @@ int encodePh(int index, bool resend, RecordOrigin origin) {
   if (!sendable(r)) return 1;
   logPhSent(index, d);
   commitPh(origin, namedInLog(r));
+  liveSent(index, littleEndian32(d));
   return 1;
 }
 
