@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "catalog/formats.h"
+
 namespace tvx {
 
 /* ---- simulator variable catalogue ------------------------------------- */
@@ -46,7 +48,7 @@ struct ValueDef {
   uint32_t groups;
   int32_t kind;
   int32_t epicNumber;
-  int32_t format;
+  ValueFormat format;
   double factor;
   double divisor;
   int32_t limit;

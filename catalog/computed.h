@@ -7,7 +7,7 @@
 **   - the shared slots: every variable a row reads (or wakes on) gets a
 **     slot, and the table row that holds that variable stores its value
 **     there whenever the sender handles it (sharedSlotOf, used by
-**     catalog/valuedefs_table.cpp);
+**     catalog/valuedefs_table.h);
 **   - the change bits: each computation has a bit of its own, which every
 **     store into one of its slots sets (output/slots.h);
 **   - the dependencies: the dependency pass enables a computed value's

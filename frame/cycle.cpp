@@ -41,6 +41,7 @@
 #include "joystick/joystick.h"
 #include "output/compute.h"
 #include "output/hostread.h"
+#include "output/live.h"
 #include "output/send.h"
 
 namespace tvx {
@@ -423,6 +424,7 @@ template <bool kResend>
   const uint32_t refused = cardRefusals();
   int sent = sendValue(row, Defs[row].kind, (flags & kOwedAgain) != 0,
                        originOf(static_cast<uint32_t>(row), flags));
+  liveHanded(row);
   if (cardRefusals() != refused) {
     owe(row, kOwed | flags);
     refusedAt(static_cast<uint32_t>(row));
@@ -445,6 +447,7 @@ template <bool kResend>
     const uint32_t s = *step;
     const int i = headOf(s);
     if (!kResend && !scheduleDue(i, maxScan, defs)) continue;
+    liveRead(i);
     if (readHead<kResend>(s, i, refresh, p)) queued += sendHead(i, kResend ? kFullResend : 0);
   }
   return queued;
@@ -461,6 +464,7 @@ template <bool kResend>
     const int row = headOf(s);
     const uint8_t owed = Behind.rows[row];
     if (!kResend && owed == 0 && !scheduleDue(row, p.maxScan, p.defs)) continue;
+    liveRead(row);
     bool send = readHead<kResend>(s, row, p.refresh, p) || (owed & kOwedAgain);
     uint8_t flags = kResend ? kFullResend : static_cast<uint8_t>(owed & kFullResend);
     settle(row);
@@ -607,6 +611,7 @@ void refreshVariable(int index) {
 
 void RunCycle() {
   const bool fullResendOwed = Behind.firstSetOwed != 0;
+  liveCycle();
   flushOutput();
   sendOwed();
   int32_t modeCode = switchVmcpMode();

@@ -385,7 +385,7 @@ TEST(CycleHostWords, Decoding) {
     host.start();
     tvxtest::OwnRows rows;
     tvxtest::Row r = tvxtest::row(rows, kAirspeedHoldRow);
-    r.format = c.format;
+    r.format = static_cast<ValueFormat>(c.format);
     r.hostOffset = c.offset;
     r.hostMul = c.mul;
     r.hostDiv = c.div;

@@ -53,7 +53,7 @@ class Rounding : public ::testing::Test {
     }
     tvxtest::Row r = tvxtest::row(rows, kHead);
     r.kind = kKindPh;
-    r.format = format;
+    r.format = static_cast<ValueFormat>(format);
     r.epicNumber = 7;
     r.groups = 0x1;
     r.factor = factor;
