@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "catalog/formats.h"
+
 namespace tvx {
 
 /* ---- simulator variable catalogue ------------------------------------- */
@@ -41,7 +43,7 @@ struct ValueDef {
   uint32_t groups;
   int32_t kind;
   int32_t epicNumber;
-  int32_t format;
+  ValueFormat format;
   double factor;
   double divisor;
   int32_t limit;

@@ -41,6 +41,7 @@
 #include "joystick/joystick.h"
 #include "output/compute.h"
 #include "output/hostread.h"
+#include "output/live.h"
 #include "output/send.h"
 
 namespace tvx {
@@ -418,6 +419,7 @@ template <bool kResend>
   const uint32_t refused = cardRefusals();
   int sent = sendValue(row, r.kind, (flags & kOwedAgain) != 0,
                        originOf(static_cast<uint32_t>(row), flags));
+  liveHanded(row);
   if (cardRefusals() != refused) {
     owe(row, kOwed | flags);
     refusedAt(static_cast<uint32_t>(row));
@@ -439,6 +441,7 @@ template <bool kResend>
     const uint32_t s = *step;
     ValueDef& r = headOf(s);
     if (!kResend && !scheduleDue(r, maxScan)) continue;
+    liveRead(rowOf(r));
     if (readHead<kResend>(s, r, refresh, p)) queued += sendHead(r, kResend ? kFullResend : 0);
   }
   return queued;
@@ -456,6 +459,7 @@ template <bool kResend>
     const int row = rowOf(r);
     const uint8_t owed = Behind.rows[row];
     if (!kResend && owed == 0 && !scheduleDue(r, p.maxScan)) continue;
+    liveRead(row);
     bool send = readHead<kResend>(s, r, p.refresh, p) || (owed & kOwedAgain);
     uint8_t flags = kResend ? kFullResend : static_cast<uint8_t>(owed & kFullResend);
     settle(row);
@@ -600,6 +604,7 @@ void refreshVariable(int index) {
 
 void RunCycle() {
   const bool fullResendOwed = Behind.firstSetOwed != 0;
+  liveCycle();
   flushOutput();
   sendOwed();
   int32_t modeCode = switchVmcpMode();

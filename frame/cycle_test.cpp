@@ -427,7 +427,7 @@ TEST(CycleHostWords, Decoding) {
     host.writeConfig("[Default]\r\nSets=MCP\r\nVMCP=1\r\n");
     host.start();
     ValueDef& r = ValueDefTable[kAirspeedHoldRow];
-    r.format = c.format;
+    r.format = static_cast<ValueFormat>(c.format);
     r.hostOffset = c.offset;
     r.hostMul = c.mul;
     r.hostDiv = c.div;

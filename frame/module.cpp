@@ -32,6 +32,7 @@
 #include "frame/cycle.h"
 #include "host/host.h"
 #include "joystick/joystick.h"
+#include "output/live.h"
 #include "output/send.h"
 #include "platform/os.h"
 
@@ -82,6 +83,7 @@ void initialise() {
 
   copyAircraftTitle(Frame.aircraft);
   logWrite(kAircraftLogLine, Frame.aircraft);
+  liveConfigBegin(Frame.configPath);
   readConfiguration();
 
   if (Frame.firstStart || Cfg.epic != Frame.installedEpicSetting) {
@@ -92,6 +94,7 @@ void initialise() {
   dependencyPass();
   registrationPass();
   buildCyclePlan();   /* nothing changes the configuration until the next initialisation */
+  liveDescribe();
 
   logSeparator();
   sendMilestone(kQpInitDone);
@@ -106,7 +109,9 @@ void startModule(void* block) {
   bindHostFunctions();
   setHostBlock(block);
   openCardBudget();
+  liveOpen();
   initialise();
+  liveStarted();
   closeCardBudget();
 }
 
@@ -132,6 +137,7 @@ void stopModule() {
   Frame.resendAll = 1;
   logClose();
   closeEpic();
+  liveClose();
 }
 
 /* Each owner puts its own state back to its load-time values: most of
@@ -147,6 +153,7 @@ void resetModuleState() {
   epicResetState();
   sendResetState();
   cycleResetState();
+  liveResetState();
   joystickResetState();
   runStateReset();
 }

@@ -12,10 +12,14 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "base/log.h"
+#include "catalog/catalog.h"
 #include "config/settings.h"
 #include "frame/module.h"
 #include "host/layout.h"
@@ -400,3 +404,83 @@ TEST(Paths, LogThatCannotBeCreated) {
 }
 
 }  // namespace
+
+namespace {
+
+void* noPage(uint32_t, uint32_t* pid) {
+  *pid = 1;
+  return nullptr;
+}
+
+struct PageRun {
+  std::string log;
+  std::vector<tvxtest::CardCall> card;
+};
+
+/* A short flight with a value that changes, with the OS's own page or with
+** none to be had. */
+PageRun flyWithPage(bool pageFails) {
+  TestHost h;
+  prepare(h, "Trainer 172", "[Default]\r\nLog=2\r\n");
+  h.cardPresent = true;
+  if (pageFails) h.methods.pageMake = noPage;
+  tvx::osInstall(&h.methods);
+  for (uint32_t token = 1; token <= tvx::kLastSimToken; token++) h.setSim(token, token * 1.5);
+  h.start();
+  h.cycle(3);
+  for (uint32_t token = 1; token <= tvx::kLastSimToken; token += 7) h.setSim(token, token * 2.5);
+  h.cycle(3);
+  h.stop();
+  /* The folder differs from run to run: the log names it once. */
+  std::string log = h.log();
+  size_t folder = log.find(h.dir);
+  if (folder != std::string::npos) log.erase(folder, h.dir.size());
+  return {log, h.cardCalls};
+}
+
+}  // namespace
+
+/* Without its page the module says so once in the log and otherwise does
+** exactly what it does with one. */
+TEST(LivePage, ModuleRunsWithoutIt) {
+  const PageRun with = flyWithPage(false);
+  const PageRun without = flyWithPage(true);
+  const std::string line = "Live page: cannot be made, the module runs without it\r\n";
+  EXPECT_EQ(with.log.find("Live page"), std::string::npos);
+  size_t at = without.log.find(line);
+  ASSERT_NE(at, std::string::npos) << without.log;
+  EXPECT_EQ(without.log.find("Live page", at + 1), std::string::npos);
+  EXPECT_EQ(std::string(without.log).erase(at, line.size()), with.log);
+  ASSERT_EQ(without.card.size(), with.card.size());
+  for (size_t i = 0; i < with.card.size(); i++) {
+    EXPECT_EQ(without.card[i].fn, with.card[i].fn);
+    EXPECT_EQ(without.card[i].args, with.card[i].args);
+  }
+}
+
+/* A page of this process id that is there already (left by a process that
+** ended without stopping) is someone else's: it stays as it is, the module
+** takes the next name, logs nothing about it and removes only its own. */
+TEST(LivePage, NameTakenAlreadyStays) {
+  const std::string stale = "/dev/shm/tarvex-live-" + std::to_string(getpid());
+  const std::string own = stale + ".1";
+  const std::string content = "not a page of ours";
+  {
+    std::FILE* f = std::fopen(stale.c_str(), "wbx");
+    ASSERT_NE(f, nullptr) << stale;
+    std::fputs(content.c_str(), f);
+    std::fclose(f);
+  }
+  TestHost h;
+  prepare(h, "Trainer 172", "[Default]\r\nLog=1\r\n");
+  h.start();
+  h.cycle(2);
+  EXPECT_TRUE(std::filesystem::exists(own));
+  h.stop();
+  EXPECT_EQ(h.log().find("Live page"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(own));
+  std::ifstream in(stale);
+  std::string left((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(left, content);
+  std::filesystem::remove(stale);
+}

@@ -311,7 +311,7 @@ void findTextTokens() {
   for (int i = 0; i < tvx::kValueDefCount; i++) {
     const tvx::ValueDef& r = tvx::ValueDefTableOriginal[i];
     uint32_t t = r.var.tokenId;
-    if (r.kind != tvx::kKindPh || r.format != 12 || t >= kTokens || H.isTextToken[t]) continue;
+    if (r.kind != tvx::kKindPh || r.format != tvx::kFormatIdentity || t >= kTokens || H.isTextToken[t]) continue;
     H.isTextToken[t] = true;
     H.text[t] = new uint8_t[4];   /* exactly the four bytes the module may read */
     TextTokens[TextTokenCount++] = t;

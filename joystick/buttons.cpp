@@ -21,6 +21,7 @@
 #include "config/settings.h"
 #include "host/host.h"
 #include "joystick/joystick.h"
+#include "output/live.h"
 
 namespace tvx {
 
@@ -179,6 +180,7 @@ int ScanButtons() {
   if (logIsOpen() && Cfg.logButtons) traceButtons(current);
   uint32_t changes[kJoystickCount];
   if (!detectChanges(current, changes)) return 0;
+  liveButtons(current, changes);
   return runActions(current, changes);
 }
 

@@ -27,6 +27,7 @@
 #include "config/valuedefs.h"
 #include "epic/epic.h"
 #include "host/layout.h"
+#include "output/live.h"
 
 namespace tvx {
 
@@ -140,7 +141,7 @@ int32_t qpNumber(const ValueDef& r, bool resend) {
         q = ep + (v != 0.0 ? 1u : 0u);
       }
       break;
-    default:
+    default:   /* a format of the PH message, or a number that is no format */
       return -1;
   }
   if (repeat && !resend) return -1;
@@ -177,6 +178,7 @@ int encodeQp(const ValueDef& r, bool resend, RecordOrigin origin) {
   if (!sendable(r)) return 1;
   logQpSent(r, q);
   commitQp(origin, namedInLog(r));
+  liveSent(static_cast<int>(&r - ValueDefTable), static_cast<uint32_t>(q));
   return 1;
 }
 
@@ -324,23 +326,26 @@ int encodeOwnFormat(int index, uint8_t d[4]) {
     case kFormatHourMinute: return encodeHourMinute(index, d);
     case kFormatIdentity: return encodeIdentity(r, d);
     case kFormatWord: case kFormatFlagWord: return encodeWord(r, d);
-    default: return -1;
+    case kFormatNone: case kFormatHostWordOnly:
+    case kFormatNumber: case kFormatSignedNumber: case kFormatDirection:
+    case kFormatPressureAltitude: case kFormatDme1Time: case kFormatDme2Time:
+    case kFormatAltitudeAboveGround: case kFormatEngineRpm: case kFormatSignedAngle:
+    case kFormatVor1Signal: case kFormatVor2Signal: case kFormatAdfSignal:
+    case kFormatRawNumber: case kFormatFuelCenter: case kFormatFuelLeft: case kFormatFuelRight:
+    case kFormatFuelLeftCenter: case kFormatFuelRightCenter: case kFormatBarometricPressure:
+    case kFormatQpLever: case kFormatQpIsTwo: case kFormatQpThreeState: case kFormatQpCount:
+    case kFormatQpFlag: case kFormatObiCourseOk: case kFormatGsInterceptOk:
+    case kFormatLocInterceptOk: case kFormatBcInterceptOk:
+      return -1;
   }
+  return -1;   /* a number that is no format */
 }
 
 /* ---- the common conversion ----------------------------------------------- */
 
-bool isCommonFormat(int32_t f) {
-  return (f >= kFormatNumber && f <= kFormatPressureAltitude) ||
-         (f >= kFormatDme1Time && f <= kFormatBarometricPressure);
-}
-
-bool takesHostWord(int32_t f) {
-  return f == kFormatNumber || f == kFormatSignedNumber || f == kFormatDirection ||
-         f == kFormatRawNumber || f == kFormatBarometricPressure;
-}
-
-bool isRadioSignal(int32_t f) { return f >= kFormatVor1Signal && f <= kFormatAdfSignal; }
+bool isCommonFormat(ValueFormat f) { return formatInfo(f).common; }
+bool takesHostWord(ValueFormat f) { return formatInfo(f).takesHostWord; }
+bool isRadioSignal(ValueFormat f) { return formatInfo(f).radio >= 0; }
 
 /* A display gated on a radio's signal strength shows no digits while that
 ** signal is weak. */
@@ -349,14 +354,11 @@ bool digitsGated(const ValueDef& r) {
   return Shared.radioSignal[-r.gate - 1] < 50;
 }
 
-bool blanksNegative(int32_t f) {
-  return f == kFormatNumber || f == kFormatPressureAltitude || f == kFormatDme1Time ||
-         f == kFormatDme2Time || f == kFormatBarometricPressure;
-}
+bool blanksNegative(ValueFormat f) { return formatInfo(f).blanksNegative; }
 
 /* Directions: brought into 0..360; a signed angle shows the other side of 180
 ** as a negative magnitude; other directions show exactly 0 as 360. */
-double applyAngleRule(double v, int32_t headFormat, bool* negative) {
+double applyAngleRule(double v, ValueFormat headFormat, bool* negative) {
   /* fmod is the exact result of subtracting 360 repeatedly, and also ends
   ** for values too large for that to make progress. */
   if (v >= 360.0 || v <= -360.0) v = std::fmod(v, 360.0);
@@ -443,7 +445,7 @@ void encodeWhole(const ValueDef& r, int64_t x, bool negative, uint8_t d[4]) {
     return;
   }
   if (isRadioSignal(r.format)) {
-    Shared.radioSignal[r.format - kFormatVor1Signal] = static_cast<int32_t>(x);
+    Shared.radioSignal[formatInfo(r.format).radio] = static_cast<int32_t>(x);
   }
   if (r.format == kFormatSignedNumber && x < 0) {
     x = -x;
@@ -530,6 +532,7 @@ int encodePh(int index, bool resend, RecordOrigin origin) {
   if (!sendable(r)) return 1;
   logPhSent(index, d);
   commitPh(origin, namedInLog(r));
+  liveSent(index, littleEndian32(d));
   return 1;
 }
 

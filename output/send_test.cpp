@@ -7,6 +7,7 @@
 */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -18,6 +19,8 @@
 #include "base/log.h"
 #include "catalog/catalog.h"
 #include "catalog/computed.h"
+#include "catalog/formats.h"
+#include "catalog/phlayout.h"
 #include "config/settings.h"
 #include "config/valuedefs.h"
 #include "epic/epic.h"
@@ -68,7 +71,7 @@ class Sender : public ::testing::Test {
   ValueDef& define(int32_t kind, int32_t format, int32_t epic = 7) {
     ValueDef& r = rec();
     r.kind = kind;
-    r.format = format;
+    r.format = static_cast<ValueFormat>(format);
     r.epicNumber = epic;
     r.groups = 0x1;
     return r;
@@ -516,6 +519,71 @@ TEST_F(Sender, QpFromLowWordAndFromHostWord) {
   ap.hostValue = 0x20;
   EXPECT_EQ(send(), 1);
   EXPECT_EQ(qp(), 19);
+}
+
+/* ---- the format table and the sender ----------------------------------------- */
+
+/* The displays, the reference and the check take a format's traits from
+** its row in the format table; the sender must treat every format as the
+** row says, or they describe messages the card never gets. */
+TEST_F(Sender, CommonFormatsFollowTheirRow) {
+  for (const FormatInfo& f : kFormatTable) {
+    if (f.message != FormatMessage::Ph || !f.common) continue;
+    SCOPED_TRACE(f.format);
+    Reset();
+    Frame.resendAll = 1;
+    ValueDef& r = define(kKindPh, f.format);
+    setValueDouble(r.var.value, 42.4);
+    ASSERT_EQ(send(), 1);
+    EXPECT_EQ(data(), (Bytes{42, 0, 42, 0}));
+    if (f.radio >= 0) EXPECT_EQ(Shared.radioSignal[f.radio], 42);
+
+    setValueDouble(r.var.value, -5);
+    ASSERT_EQ(send(), 1);
+    EXPECT_EQ(phDigitsBlank(data().data()), f.blanksNegative);
+    EXPECT_EQ(phWord(data().data()) == (kPhSignBit | 5), f.signedWord) << "sign and magnitude";
+
+    hostWord(r, 7);
+    ASSERT_EQ(send(), 1);
+    EXPECT_EQ(phWord(data().data()) == 7, f.takesHostWord);
+  }
+}
+
+/* Every format the table gives a message has its encoder: even a zero
+** value, which each of them can show, goes out. */
+TEST_F(Sender, EveryFormatWithAMessageIsSent) {
+  for (const FormatInfo& f : kFormatTable) {
+    if (f.message == FormatMessage::None) continue;
+    SCOPED_TRACE(f.format);
+    Reset();
+    Frame.resendAll = 1;
+    define(f.message == FormatMessage::Qp ? kKindQp : kKindPh, f.format);
+    if (f.paired) continuation(1);
+    EXPECT_EQ(send(), 1);
+    EXPECT_EQ(Epic.outputFill, f.message == FormatMessage::Qp ? 2u : 6u);
+  }
+}
+
+/* Every QP number a lamp format sends lies within the lamp's span. */
+TEST_F(Sender, QpNumbersStayWithinTheLampSpan) {
+  for (const FormatInfo& f : kFormatTable) {
+    if (f.message != FormatMessage::Qp) continue;
+    SCOPED_TRACE(f.format);
+    Reset();
+    Frame.resendAll = 1;
+    ValueDef& r = define(kKindQp, f.format, 40);
+    int highest = -1;
+    for (double v : {0.0, 1.0, 2.0, 3.0, 8000.0, 16383.0}) {
+      if (f.format == kFormatQpCount && v >= f.lampSpan) continue;   /* beyond the marker states */
+      if (f.format == kFormatQpIsTwo) setRaw(r.var.value, static_cast<uint64_t>(v));
+      else setValueDouble(r.var.value, v);
+      ASSERT_EQ(send(), 1) << v;
+      EXPECT_GE(qp(), 40) << v;
+      EXPECT_LT(qp(), 40 + f.lampSpan) << v;
+      highest = std::max(highest, qp() - 40);
+    }
+    EXPECT_EQ(highest + 1, f.lampSpan) << "every lamp of the span is reached";
+  }
 }
 
 /* ---- shared slots, internal and dependency-only records --------------------- */

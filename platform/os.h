@@ -214,6 +214,15 @@ struct OsMethods {
   ** reason (size bytes).  Looks once, for the log; the readers above
   ** refuse on their own what they cannot read. */
   uint32_t (*fileProblem)(const char* path, char* reason, uint32_t size);
+
+  /* The live page: a block of size bytes of shared memory, zero-filled,
+  ** under a name made from the process id (*pid gets it), which only the
+  ** user running the process may open.  A name already taken is never
+  ** reused or removed: no page then.  Returns its address, or nullptr.
+  ** Made at start and dropped at stop, never in a cycle. */
+  void* (*pageMake)(uint32_t size, uint32_t* pid);
+  /* Unmap the page and remove its name (the module made it). */
+  void (*pageDrop)(void* page, uint32_t size);
 };
 
 /* The methods in force. */

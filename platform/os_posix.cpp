@@ -19,6 +19,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <time.h>
@@ -343,6 +344,51 @@ static uint32_t posixJoyGetPosEx(uint32_t joystick, JoyInfoEx* info) {
 
 static uint32_t posixSetErrorMode(uint32_t) { return 0; }
 
+/* ---- the live page ---------------------------------------------------------
+** A POSIX shared-memory object /tarvex-live-<pid>, mode 0600, created
+** exclusively.  One that is there already was left by a process of the same
+** id that ended without stopping, or belongs to a second module in this
+** process: it is someone else's and stays, and the page takes the next free
+** name of /tarvex-live-<pid>.1 to .7 instead. */
+static char PageName[48];
+
+static void* posixPageMake(uint32_t size, uint32_t* pid) {
+  const uint32_t self = static_cast<uint32_t>(getpid());
+  if (pid) *pid = self;
+  if (PageName[0]) return nullptr;   /* one page per module */
+  int fd = -1;
+  for (int n = 0; n < 8 && fd < 0; n++) {
+    if (n == 0) {
+      snprintf(PageName, sizeof PageName, "/tarvex-live-%lu", static_cast<unsigned long>(self));
+    } else {
+      snprintf(PageName, sizeof PageName, "/tarvex-live-%lu.%d", static_cast<unsigned long>(self), n);
+    }
+    fd = shm_open(PageName, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    PageName[0] = 0;
+    return nullptr;
+  }
+  void* page = MAP_FAILED;
+  if (ftruncate(fd, static_cast<off_t>(size)) == 0) {
+    page = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  }
+  close(fd);
+  if (page == MAP_FAILED) {
+    shm_unlink(PageName);
+    PageName[0] = 0;
+    return nullptr;
+  }
+  return page;
+}
+
+static void posixPageDrop(void* page, uint32_t size) {
+  if (page) munmap(page, size);
+  if (PageName[0]) shm_unlink(PageName);
+  PageName[0] = 0;
+}
+
 /* ---- the table ------------------------------------------------------------- */
 
 static const OsMethods PosixMethods = {
@@ -367,6 +413,8 @@ static const OsMethods PosixMethods = {
     .fileKind = posixFileKind,
     .nameKind = posixNameKind,
     .fileProblem = posixFileProblem,
+    .pageMake = posixPageMake,
+    .pageDrop = posixPageDrop,
 };
 
 const OsMethods& osPlatform() { return PosixMethods; }

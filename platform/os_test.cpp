@@ -53,10 +53,33 @@ TEST(OsMethods, PlatformTableIsComplete) {
       reinterpret_cast<const void*>(m.fileKind),
       reinterpret_cast<const void*>(m.nameKind),
       reinterpret_cast<const void*>(m.fileProblem),
+      reinterpret_cast<const void*>(m.pageMake),
+      reinterpret_cast<const void*>(m.pageDrop),
   };
   static_assert(sizeof entries / sizeof entries[0] * sizeof(void*) == sizeof(tvx::OsMethods),
                 "every method is listed");
   for (const void* e : entries) EXPECT_NE(e, nullptr);
+}
+
+/* The live page: shared memory named after the process, for its user
+** alone, zero-filled; one at a time; dropping it removes its name. */
+TEST(OsLivePage, MadeForTheUserAloneAndDroppedWithItsName) {
+  const tvx::OsMethods& m = tvx::osPlatform();
+  uint32_t pid = 0;
+  void* page = m.pageMake(8192, &pid);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(pid, static_cast<uint32_t>(getpid()));
+  const std::string name = "/dev/shm/tarvex-live-" + std::to_string(pid);
+  struct stat st;
+  ASSERT_EQ(stat(name.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_size, 8192);
+  const uint8_t* bytes = static_cast<const uint8_t*>(page);
+  EXPECT_EQ(bytes[0] | bytes[8191], 0);
+  static_cast<uint8_t*>(page)[8191] = 7;
+  EXPECT_EQ(m.pageMake(8192, &pid), nullptr);
+  m.pageDrop(page, 8192);
+  EXPECT_NE(stat(name.c_str(), &st), 0);
 }
 
 /* Milliseconds of the monotonic clock, modulo 2^32 like GetTickCount, so

@@ -425,6 +425,53 @@ static uint32_t winJoyGetPosEx(uint32_t joystick, JoyInfoEx* info) {
 
 static uint32_t winSetErrorMode(uint32_t mode) { return SetErrorMode(mode); }
 
+/* ---- the live page ---------------------------------------------------------
+** A named mapping Local\tarvex-live-<pid> on the paging file, with the
+** process's default security.  A name that is taken already is another's:
+** no page then.  The handle stays open while the page is in use. */
+static HANDLE PageMapping = nullptr;
+
+static void pageName(char* out, uint32_t pid) {
+  static const char kPrefix[] = "Local\\tarvex-live-";
+  std::memcpy(out, kPrefix, sizeof kPrefix - 1);
+  char digits[10];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + pid % 10);
+    pid /= 10;
+  } while (pid != 0);
+  char* at = out + sizeof kPrefix - 1;
+  while (n > 0) *at++ = digits[--n];
+  *at = 0;
+}
+
+static void* winPageMake(uint32_t size, uint32_t* pid) {
+  const uint32_t self = GetCurrentProcessId();
+  if (pid) *pid = self;
+  if (PageMapping) return nullptr;
+  char name[48];
+  pageName(name, self);
+  HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, name);
+  if (!mapping) return nullptr;
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    CloseHandle(mapping);
+    return nullptr;
+  }
+  void* page = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, size);
+  if (!page) {
+    CloseHandle(mapping);
+    return nullptr;
+  }
+  PageMapping = mapping;
+  return page;
+}
+
+static void winPageDrop(void* page, uint32_t) {
+  if (page) UnmapViewOfFile(page);
+  if (PageMapping) CloseHandle(PageMapping);
+  PageMapping = nullptr;
+}
+
 /* ---- the table ------------------------------------------------------------- */
 
 static const OsMethods Win32Methods = {
@@ -449,6 +496,8 @@ static const OsMethods Win32Methods = {
     .fileKind = winFileKind,
     .nameKind = winNameKind,
     .fileProblem = winFileProblem,
+    .pageMake = winPageMake,
+    .pageDrop = winPageDrop,
 };
 
 const OsMethods& osPlatform() { return Win32Methods; }

@@ -1,26 +1,19 @@
 /*
-** formats.h: what each value format shows, in words.
+** formats.h: a value format's title as the tools print it in a sentence.
 **
-** The configuration reference explains every format by these words, and
-** the configuration check names a display or lamp's format by its title,
-** so a builder reads the same words in both.
+** The configuration reference explains every format by the words of the
+** module's format table (catalog/formats.h), and the configuration check
+** names a display or lamp's format by its title, so a builder reads the
+** same words in both.
 */
 #pragma once
+#include <cstdint>
 #include <string>
 
 namespace tvxtools {
 
-struct FormatWords {
-  int number;
-  const char* title;     /* "Whole number", "Flag", ... */
-  const char* meaning;   /* how the value becomes the message */
-};
-
-/* The words of a format; nullptr for a number no value uses. */
-const FormatWords* formatWords(int number);
-
 /* The title as it reads inside a sentence: "whole number", "flag", but
 ** "COM or NAV frequency" as it is. */
-std::string formatTitleInText(int number);
+std::string formatTitleInText(int32_t number);
 
 }  // namespace tvxtools

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "catalog/catalog.h"
+#include "catalog/formats.h"
 #include "catalog/phlayout.h"
 
 namespace tvxhost {
@@ -35,7 +36,7 @@ std::string digitPair(uint8_t b) {
   return {static_cast<char>('0' + b / 10), static_cast<char>('0' + b % 10)};
 }
 
-bool signedFormat(int32_t format) { return format == 5 || format == 19; }
+bool signedFormat(int32_t format) { return tvx::formatInfo(format).signedWord; }
 
 }  // namespace
 
@@ -60,30 +61,24 @@ std::string rowName(const tvx::ValueDef& row) {
   return *host ? host : "(host word)";
 }
 
-int32_t lampSpan(int32_t format) {
-  switch (format) {
-    case 102: return 3; /* full, between, none */
-    case 103: return 4; /* a state count: the marker beacons 0..3 */
-    default: return 2;
-  }
-}
+int32_t lampSpan(int32_t format) { return tvx::formatInfo(format).lampSpan; }
 
 std::string lampStateText(int32_t format, int32_t state) {
   static const char* const kThreeStates[] = {"on", "middle", "off"};
-  if (format == 102 && state >= 0 && state < 3) return kThreeStates[state];
+  if (format == tvx::kFormatQpThreeState && state >= 0 && state < 3) return kThreeStates[state];
   if (state == 0) return "off";
-  if (state == 1 && format != 103) return "on";
+  if (state == 1 && format != tvx::kFormatQpCount) return "on";
   return "state " + std::to_string(state);
 }
 
 std::string displayText(int32_t format, const uint8_t b[4]) {
   bool blank = tvx::phShowsBlank(b);
   std::string text;
-  if (format == 3) { /* transponder: one octal digit per byte, highest last */
+  if (format == tvx::kFormatTransponder) { /* one octal digit per byte, highest last */
     for (int i = 3; i >= 0; i--) text += b[i] <= 7 ? static_cast<char>('0' + b[i]) : '?';
     return text;
   }
-  if (format == 12) { /* identity text */
+  if (format == tvx::kFormatIdentity) {
     if (blank) return "    ";
     for (int i = 0; i < 4; i++) text += b[i] >= 0x20 && b[i] < 0x7F ? static_cast<char>(b[i]) : '?';
     return text;
@@ -94,19 +89,19 @@ std::string displayText(int32_t format, const uint8_t b[4]) {
 }
 
 bool displayValue(int32_t format, const uint8_t b[4], double& out) {
-  if (format == 3) {
+  if (format == tvx::kFormatTransponder) {
     for (int i = 0; i < 4; i++) {
       if (b[i] > 7) return false;
     }
     out = b[3] * 1000 + b[2] * 100 + b[1] * 10 + b[0];
     return true;
   }
-  if (tvx::phShowsBlank(b) || format == 12) return false;
+  if (tvx::phShowsBlank(b) || format == tvx::kFormatIdentity) return false;
   uint32_t word = tvx::phWord(b);
   if (signedFormat(format)) {
     uint32_t magnitude = tvx::phWordMagnitude(word);
     out = tvx::phWordNegative(word) ? -static_cast<double>(magnitude) : magnitude;
-  } else if (format == 10) { /* hours and minutes in the digit pairs only */
+  } else if (format == tvx::kFormatHourMinute) { /* in the digit pairs only */
     out = tvx::phDigitsValue(b);
   } else {
     out = word;
@@ -175,16 +170,16 @@ std::string valueUnits(const tvx::ValueDef& r) {
   if (const NamedConversion* c = namedConversion(r)) return c->units;
   if (r.var.tokenId == 0) return "a Varnel MCP host word, decoded";
   switch (r.format) {
-    case 1: return "BCD digits, shown as they are";
-    case 2: return "BCD digits, shown in tenths of a kHz";
-    case 3: return "octal digits, shown as they are";
-    case 6: return r.factor == 0 ? "degrees, shown 1 to 360" : "degrees";
-    case 8: case 9: return "shown in degrees, minutes, seconds";
-    case 10: return "hours and minutes";
-    case 12: return "text";
-    case 13: case 14: return "bits, shown as a 16-bit word";
-    case 19: return "degrees, shown -180 to 180";
-    default: break;
+    case tvx::kFormatComFrequency: return "BCD digits, shown as they are";
+    case tvx::kFormatAdfFrequency: return "BCD digits, shown in tenths of a kHz";
+    case tvx::kFormatTransponder: return "octal digits, shown as they are";
+    case tvx::kFormatDirection: return r.factor == 0 ? "degrees, shown 1 to 360" : "degrees";
+    case tvx::kFormatLatitude: case tvx::kFormatLongitude: return "shown in degrees, minutes, seconds";
+    case tvx::kFormatHourMinute: return "hours and minutes";
+    case tvx::kFormatIdentity: return "text";
+    case tvx::kFormatWord: case tvx::kFormatFlagWord: return "bits, shown as a 16-bit word";
+    case tvx::kFormatSignedAngle: return "degrees, shown -180 to 180";
+    default: break;   /* the common conversion: units from the scale and the name */
   }
   double f = std::fabs(r.factor);
   std::string unit = nameUnit(rowName(r));

@@ -28,7 +28,8 @@ int rowFor(int32_t kind, int32_t number, const std::vector<bool>& registered);
 /* The variable name of a row, or what else drives it. */
 std::string rowName(const tvx::ValueDef& row);
 
-/* QP numbers a lamp row of this format owns. */
+/* QP numbers a lamp row of this format owns; 0 for a format that sends no
+** QP number. */
 int32_t lampSpan(int32_t format);
 /* "off", "on", "middle" or "state N" for a lamp state. */
 std::string lampStateText(int32_t format, int32_t state);

@@ -16,12 +16,14 @@
 ** touched.
 */
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "emu/host/builtin.h"
 #include "emu/host/files.h"
@@ -64,6 +66,7 @@ const char* const kUsage =
     "  --print-builtin  print the built-in scenario and configuration\n"
     "  --timing         after the report, how long the module held the host\n"
     "                   at each initialisation (start and aircraft changes)\n"
+    "  --realtime       20 cycles a second, as a simulator calls the module\n"
     "  --help           this text\n";
 
 struct Options {
@@ -75,6 +78,7 @@ struct Options {
   bool printLog = false;
   bool printBuiltin = false;
   bool timing = false;
+  bool realtime = false;
   bool help = false;
 };
 
@@ -90,6 +94,7 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
                   flagOption("--print-log", nullptr, &o.printLog),
                   flagOption("--print-builtin", nullptr, &o.printBuiltin),
                   flagOption("--timing", nullptr, &o.timing),
+                  flagOption("--realtime", nullptr, &o.realtime),
                   flagOption("--help", "-h", &o.help)};
   line.operand = tvxtools::soleOperand(&o.scenario, "only one scenario can run at a time");
   error = tvxtools::parseCommandLine(tvxtools::argumentsOf(argc, argv), line);
@@ -115,6 +120,15 @@ struct Run {
   RunSetup setup;
   RunResult result;
   std::string error;
+  std::chrono::steady_clock::time_point paceStart;
+
+  /* --realtime: cycle n ends no earlier than n twentieths of a second
+  ** after the run began, so a late cycle is caught up, not carried on. */
+  static bool pace(void* context, uint32_t cycles) {
+    const Run& run = *static_cast<const Run*>(context);
+    std::this_thread::sleep_until(run.paceStart + std::chrono::milliseconds(50) * cycles);
+    return true;
+  }
 
   ~Run() {
     unloadLibrary(module);
@@ -232,6 +246,11 @@ struct Run {
 
   bool play() {
     setup.joystick = joystickControl();
+    if (options.realtime) {
+      paceStart = std::chrono::steady_clock::now();
+      setup.afterCycle = pace;
+      setup.afterCycleContext = this;
+    }
     return runScenario(scenario, setup, result, error);
   }
 

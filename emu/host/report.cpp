@@ -159,7 +159,7 @@ void printCard(std::FILE* out, const ReportInput& in) {
     std::fprintf(out, "  %03d  ", ph);
     printBytes(out, b, 4);
     int row = ph == 0 ? -1 : rowFor(tvx::kKindPh, ph, registered);
-    int32_t format = row >= 0 ? tvx::ValueDefTableOriginal[row].format : 0;
+    int32_t format = row >= 0 ? tvx::ValueDefTableOriginal[row].format : tvx::kFormatNone;
     std::fprintf(out, "  %05u  [%s]\n", static_cast<unsigned>(b[2] | b[3] << 8),
                  displayText(format, b).c_str());
   }

@@ -849,6 +849,18 @@ void addKernel32() {
     return a < b ? 0xFFFFFFFFu : a > b ? 1u : 0u;
   });
   addSystem(k, "CreateFileA", s, 7, [] { return createFile(readString(arg(0)), arg(1), arg(4)); });
+  /* The module's live page: memory of the guest's own, for no other
+  ** process reads it here.  Each mapping is made once, a view of it is a
+  ** block of the heap, zero-filled as the heap is. */
+  addSystem(k, "CreateFileMappingA", s, 6, [] {
+    uint32_t h = P.nextFile;
+    P.nextFile += 4;
+    P.waitables[h] = Waitable{};
+    setLastError(0);
+    return h;
+  });
+  addSystem(k, "MapViewOfFile", s, 5, [] { return guestHeap(arg(4)); });
+  addSystem(k, "UnmapViewOfFile", s, 1, [] { return 1u; });
   for (const char* name : {"DeleteCriticalSection", "EnterCriticalSection",
                            "InitializeCriticalSection", "LeaveCriticalSection"}) {
     addSystem(k, name, s, 1, [] { return 0u; }); /* one thread */

@@ -32,6 +32,7 @@
 #include "frame/module.h"
 #include "tests/faults/faultkit.h"
 #include "tests/faults/libc_faults.h"
+#include "tests/livepages.h"
 #include "tests/testkit.h"
 
 namespace {
@@ -380,6 +381,7 @@ TEST(KeyDeletionFaults, KilledRewritesLeaveNothingOnceAStartCompletes) {
     ::kill(pid, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    tvxtest::removeLivePagesOf(pid);
   }
   EXPECT_EQ(h.readConfig(), before);
   ASSERT_GE(temporaryFiles(h.dir), 1);

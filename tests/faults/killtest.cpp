@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "tests/faults/faultkit.h"
+#include "tests/livepages.h"
 #include "tests/testkit.h"
 
 namespace {
@@ -157,7 +158,9 @@ bool runChild(TestHost& h, long delayUs) {
     kill(pid, SIGKILL);
   }
   int status = 0;
-  return waitpid(pid, &status, 0) == pid;
+  const bool ended = waitpid(pid, &status, 0) == pid;
+  tvxtest::removeLivePagesOf(pid);
+  return ended;
 }
 
 /* What the kills left. */

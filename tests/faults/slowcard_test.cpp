@@ -82,18 +82,14 @@ struct Shown {
   bool operator==(const Shown&) const = default;
 };
 
-int32_t lampStates(int32_t format) {
-  return format == tvx::kFormatQpThreeState ? 3 : format == tvx::kFormatQpCount ? 4 : 2;
-}
-
 Shown shownOn(const TestHost& h, int32_t handle) {
   Shown s;
   std::map<int32_t, int32_t> lampOf;   /* QP number -> its lamp, -1 shared */
   std::map<int32_t, int> drivers;      /* PH number -> active records */
   int signalRow[3] = {0, 0, 0};        /* the rows of the three signals */
   for (int i = 0; i < tvx::kValueDefCount; i++) {
-    const int32_t f = tvx::ValueDefTable[i].format;
-    if (f >= tvx::kFormatVor1Signal && f <= tvx::kFormatAdfSignal) signalRow[f - tvx::kFormatVor1Signal] = i;
+    const int8_t radio = tvx::formatInfo(tvx::ValueDefTable[i].format).radio;
+    if (radio >= 0) signalRow[radio] = i;
   }
   for (int i = 0; i < tvx::kValueDefCount; i++) {
     const tvx::ValueDef& r = tvx::ValueDefTable[i];
@@ -101,7 +97,7 @@ Shown shownOn(const TestHost& h, int32_t handle) {
     const bool gatedEarlier = r.gate < 0 && r.gate >= -3 && i < signalRow[-r.gate - 1];
     if (r.kind == tvx::kKindPh) drivers[r.epicNumber & 0xFF] += gatedEarlier ? 2 : 1;
     if (r.kind != tvx::kKindQp) continue;
-    for (int32_t q = r.epicNumber; q < r.epicNumber + lampStates(r.format); q++) {
+    for (int32_t q = r.epicNumber; q < r.epicNumber + tvx::formatInfo(r.format).lampSpan; q++) {
       auto [it, added] = lampOf.emplace(q & 0xFF, r.epicNumber);
       if (!added) it->second = -1;
     }

@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,6 +72,14 @@ void fail(const char *what) {
   scenario(session);
   session.mark("end");
   _exit(indep_trace_dump((dir + "/trace.txt").c_str()) ? 0 : 4);
+}
+
+/* The child ends with _exit, so the module it ran leaves its live page in
+** /dev/shm: removed here with the rest of the child's traces. */
+void removeLivePages(pid_t pid) {
+  const std::string name = "/tarvex-live-" + std::to_string(pid);
+  shm_unlink(name.c_str());
+  for (int n = 1; n < 8; n++) shm_unlink((name + "." + std::to_string(n)).c_str());
 }
 
 std::string firstWord(const std::string &line) { return line.substr(0, line.find(' ')); }
@@ -162,6 +171,7 @@ ModuleRun runModule(const std::string &cfg, const std::function<void(Session &)>
   if (pid == 0) runChild(run.dir, scenario, options);
   if (pid < 0) return run;
   waitpid(pid, &run.status, 0);
+  removeLivePages(pid);
   run.log = readFile(run.dir + "/TARVEX5.log");
   run.cfgAfter = readFile(run.dir + "/TARVEX5.cfg");
   std::istringstream trace(readFile(run.dir + "/trace.txt"));

@@ -50,7 +50,7 @@ class Rounding : public ::testing::Test {
     }
     ValueDef& r = ValueDefTable[kHead];
     r.kind = kKindPh;
-    r.format = format;
+    r.format = static_cast<ValueFormat>(format);
     r.epicNumber = 7;
     r.groups = 0x1;
     r.factor = factor;

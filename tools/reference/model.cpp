@@ -18,6 +18,7 @@
 
 #include "catalog/assignment.h"
 #include "catalog/catalog.h"
+#include "catalog/formats.h"
 #include "catalog/phlayout.h"
 #include "config/assign.h"
 #include "config/settingkeys.h"
@@ -30,7 +31,6 @@
 #include "output/compute.h"
 #include "output/send.h"
 #include "tools/check/describe.h"
-#include "tools/formats.h"
 
 namespace tvxref {
 namespace {
@@ -137,17 +137,18 @@ std::string pairText(uint8_t b) {
 /* ---- units ------------------------------------------------------------------ */
 
 /* A value for the example of a definition without a named conversion. */
-double formatSample(int format) {
+double formatSample(tvx::ValueFormat format) {
   switch (format) {
-    case 5: return -15;
-    case 6: return 270;
-    case 7: return 12345;
-    case 15: case 16: return 12;
-    case 18: return 2400;
-    case 19: return -10;
-    case 20: case 21: case 22: return 80;
-    case 24: case 25: case 26: case 27: case 28: return 75;
-    case 29: return 1013;
+    case tvx::kFormatSignedNumber: return -15;
+    case tvx::kFormatDirection: return 270;
+    case tvx::kFormatPressureAltitude: return 12345;
+    case tvx::kFormatDme1Time: case tvx::kFormatDme2Time: return 12;
+    case tvx::kFormatEngineRpm: return 2400;
+    case tvx::kFormatSignedAngle: return -10;
+    case tvx::kFormatVor1Signal: case tvx::kFormatVor2Signal: case tvx::kFormatAdfSignal: return 80;
+    case tvx::kFormatFuelCenter: case tvx::kFormatFuelLeft: case tvx::kFormatFuelRight:
+    case tvx::kFormatFuelLeftCenter: case tvx::kFormatFuelRightCenter: return 75;
+    case tvx::kFormatBarometricPressure: return 1013;
     default: return 123;
   }
 }
@@ -156,9 +157,9 @@ double formatSample(int format) {
 /* What the states of a QP value are. */
 std::string statesText(const ValueDef& r) {
   switch (r.format) {
-    case 101: return "2 is on, anything else off";
-    case 102: return "three states: 16383, 0, anything between";
-    case 103: return "a whole number n: one QP number per state";
+    case tvx::kFormatQpIsTwo: return "2 is on, anything else off";
+    case tvx::kFormatQpThreeState: return "three states: 16383, 0, anything between";
+    case tvx::kFormatQpCount: return "a whole number n: one QP number per state";
     default: return "0 is off, anything else on";
   }
 }
@@ -273,26 +274,26 @@ std::vector<std::vector<Input>> samplesFor(int row) {
       else out.push_back(same({Input::Double, v}));
     };
     switch (r.format) {
-      case 101:
+      case tvx::kFormatQpIsTwo:
         out.push_back(same({Input::Integer, 0, 2}));
         out.push_back(same({Input::Integer, 0, 0}));
         break;
-      case 102: add(16383); add(8000); add(0); break;
-      case 103: add(0); add(1); add(2); add(3); break;
+      case tvx::kFormatQpThreeState: add(16383); add(8000); add(0); break;
+      case tvx::kFormatQpCount: add(0); add(1); add(2); add(3); break;
       default: add(0); add(1); break;
     }
     return {out};
   }
   switch (r.format) {
-    case 1: return {same({Input::Integer, 0, 0x1830})};
-    case 2: return {{{Input::Integer, 0, 0x0234}, {Input::Integer, 0, 0x0105}}};
-    case 3: return {same({Input::Integer, 0, 0x1200})};
-    case 8: return {same({Input::Double, latitudeMetres(40.5)})};
-    case 9: return {same({Input::Double, longitudeUnits(-122.25)})};
-    case 10: return {{{Input::Double, 14}, {Input::Double, 35}}};
-    case 12: return {same({Input::Text, 0, 0, "ABCD"})};
-    case 13: case 14: return {same({Input::Integer, 0, 0x0003})};
-    default: break;
+    case tvx::kFormatComFrequency: return {same({Input::Integer, 0, 0x1830})};
+    case tvx::kFormatAdfFrequency: return {{{Input::Integer, 0, 0x0234}, {Input::Integer, 0, 0x0105}}};
+    case tvx::kFormatTransponder: return {same({Input::Integer, 0, 0x1200})};
+    case tvx::kFormatLatitude: return {same({Input::Double, latitudeMetres(40.5)})};
+    case tvx::kFormatLongitude: return {same({Input::Double, longitudeUnits(-122.25)})};
+    case tvx::kFormatHourMinute: return {{{Input::Double, 14}, {Input::Double, 35}}};
+    case tvx::kFormatIdentity: return {same({Input::Text, 0, 0, "ABCD"})};
+    case tvx::kFormatWord: case tvx::kFormatFlagWord: return {same({Input::Integer, 0, 0x0003})};
+    default: break;   /* the common conversion */
   }
   if (host) return {same({Input::Host, 0, 5})};
   if (const tvxhost::NamedConversion* c = tvxhost::namedConversion(r)) return {same({Input::Double, c->sample})};
@@ -376,24 +377,29 @@ void addValues(Reference& ref) {
 /* Example values for each format, encoded on the first row that has it,
 ** stripped of factor, divisor, limit and gate so that the format alone
 ** shows. */
-std::vector<Input> formatSamples(int format) {
+std::vector<Input> formatSamples(tvx::ValueFormat format) {
+  using namespace tvx;
   switch (format) {
-    case 1: return {{Input::Integer, 0, 0x1830}, {Input::Integer, 0, 0x23A5}};
-    case 3: return {{Input::Integer, 0, 0x1200}, {Input::Integer, 0, 0x7777}};
-    case 4: case 29: return {{Input::Double, 1234.4}, {Input::Double, -5}, {Input::Double, 70000}};
-    case 5: return {{Input::Double, -500}, {Input::Double, 42}};
-    case 6: return {{Input::Double, 0}, {Input::Double, -0.4}, {Input::Double, 90.2}};
-    case 7: case 15: case 16: return {{Input::Double, 1234}, {Input::Double, -5}};
-    case 8: return {{Input::Double, latitudeMetres(40.5)}, {Input::Double, latitudeMetres(-33.75)}};
-    case 9: return {{Input::Double, longitudeUnits(8.5)}, {Input::Double, longitudeUnits(-122.25)}};
-    case 12: return {{Input::Text, 0, 0, "ABCD"}};
-    case 13: case 14: return {{Input::Integer, 0, 0x0102}};
-    case 19: return {{Input::Double, -10}, {Input::Double, 45}};
-    case 20: case 21: case 22: return {{Input::Double, 80}, {Input::Double, 30}};
-    case 101: return {{Input::Integer, 0, 2}, {Input::Integer, 0, 1}};
-    case 102: return {{Input::Double, 16383}, {Input::Double, 8000}, {Input::Double, 0}};
-    case 103: return {{Input::Double, 0}, {Input::Double, 2}};
-    case 11: case 104: case 105: case 106: case 107: case 108:
+    case kFormatComFrequency: return {{Input::Integer, 0, 0x1830}, {Input::Integer, 0, 0x23A5}};
+    case kFormatTransponder: return {{Input::Integer, 0, 0x1200}, {Input::Integer, 0, 0x7777}};
+    case kFormatNumber: case kFormatBarometricPressure:
+      return {{Input::Double, 1234.4}, {Input::Double, -5}, {Input::Double, 70000}};
+    case kFormatSignedNumber: return {{Input::Double, -500}, {Input::Double, 42}};
+    case kFormatDirection: return {{Input::Double, 0}, {Input::Double, -0.4}, {Input::Double, 90.2}};
+    case kFormatPressureAltitude: case kFormatDme1Time: case kFormatDme2Time:
+      return {{Input::Double, 1234}, {Input::Double, -5}};
+    case kFormatLatitude: return {{Input::Double, latitudeMetres(40.5)}, {Input::Double, latitudeMetres(-33.75)}};
+    case kFormatLongitude: return {{Input::Double, longitudeUnits(8.5)}, {Input::Double, longitudeUnits(-122.25)}};
+    case kFormatIdentity: return {{Input::Text, 0, 0, "ABCD"}};
+    case kFormatWord: case kFormatFlagWord: return {{Input::Integer, 0, 0x0102}};
+    case kFormatSignedAngle: return {{Input::Double, -10}, {Input::Double, 45}};
+    case kFormatVor1Signal: case kFormatVor2Signal: case kFormatAdfSignal:
+      return {{Input::Double, 80}, {Input::Double, 30}};
+    case kFormatQpIsTwo: return {{Input::Integer, 0, 2}, {Input::Integer, 0, 1}};
+    case kFormatQpThreeState: return {{Input::Double, 16383}, {Input::Double, 8000}, {Input::Double, 0}};
+    case kFormatQpCount: return {{Input::Double, 0}, {Input::Double, 2}};
+    case kFormatQpLever: case kFormatQpFlag: case kFormatObiCourseOk: case kFormatGsInterceptOk:
+    case kFormatLocInterceptOk: case kFormatBcInterceptOk:
       return {{Input::Double, 0}, {Input::Double, 1}, {Input::Double, 0.5}};
     default: return {{Input::Double, 12345}, {Input::Double, -5}};
   }
@@ -410,8 +416,8 @@ std::string formatInput(const Input& in) {
 }
 
 void addFormats(Reference& ref) {
-  std::map<int, int> firstRow;
-  std::map<int, std::vector<std::string>> usedBy;
+  std::map<tvx::ValueFormat, int> firstRow;
+  std::map<tvx::ValueFormat, std::vector<std::string>> usedBy;
   for (int i = 0; i < tvx::kValueDefCount; i++) {
     const ValueDef& r = tvx::ValueDefTableOriginal[i];
     if (!isHead(i) || (r.kind != tvx::kKindPh && r.kind != tvx::kKindQp) || r.epicNumber < 0) continue;
@@ -419,16 +425,16 @@ void addFormats(Reference& ref) {
     usedBy[r.format].push_back(rowName(r));
   }
   for (const auto& [number, row] : firstRow) {
-    const tvxtools::FormatWords* text = tvxtools::formatWords(number);
+    const tvx::FormatInfo& info = tvx::formatInfo(number);
     FormatEntry f;
     f.number = number;
     f.qp = tvx::ValueDefTableOriginal[row].kind == tvx::kKindQp;
-    f.title = text ? text->title : "";
-    f.meaning = text ? text->meaning : "";
+    f.title = info.title ? info.title : "";
+    f.meaning = info.meaning ? info.meaning : "";
     if (tvx::isComputedFormat(number)) f.meaning += " The module works these values out itself.";
     f.usedBy = usedBy[number];
     /* Formats whose records come in pairs are shown on their own rows. */
-    bool paired = isContinuation(row + 1) && (number == 2 || number == 10);
+    bool paired = isContinuation(row + 1) && info.paired;
     if (paired) {
       f.examples = examplesFor(row, false);
     } else {
@@ -590,34 +596,35 @@ std::string phShown(int fmt, const Sent& s) {
   if (!s.sent) return "nothing sent";
   const uint8_t* b = s.bytes;
   unsigned word = tvx::phWord(b);
-  switch (fmt) {
-    case 3:
+  const bool signedWord = tvx::formatInfo(fmt).signedWord;
+  switch (static_cast<tvx::ValueFormat>(fmt)) {
+    case tvx::kFormatTransponder:
       return format("%u%u%u%u", static_cast<unsigned>(b[3]), static_cast<unsigned>(b[2]),
                     static_cast<unsigned>(b[1]), static_cast<unsigned>(b[0]));
-    case 8: case 9: {
+    case tvx::kFormatLatitude: case tvx::kFormatLongitude: {
       if (tvx::phDigitsBlank(b)) return "blank";
-      const char* side = fmt == 8 ? (tvx::phSignSet(b) ? "S" : "N") : (tvx::phSignSet(b) ? "W" : "E");
+      const char* side = fmt == tvx::kFormatLatitude ? (tvx::phSignSet(b) ? "S" : "N") : (tvx::phSignSet(b) ? "W" : "E");
       return format("%u° %02u′ %02u.%02u″ %s", static_cast<unsigned>(b[0]), static_cast<unsigned>(b[1]),
                     static_cast<unsigned>(b[2]), static_cast<unsigned>(tvx::phByte3Rest(b)), side);
     }
-    case 12: {
+    case tvx::kFormatIdentity: {
       std::string text;
       for (int i = 0; i < 4; i++) text += (b[i] >= 0x20 && b[i] < 0x7F) ? static_cast<char>(b[i]) : ' ';
       return "\"" + text + "\"";
     }
-    case 13: case 14: return format("word 0x%04X", word);
-    case 2:
+    case tvx::kFormatWord: case tvx::kFormatFlagWord: return format("word 0x%04X", word);
+    case tvx::kFormatAdfFrequency:
       return format("word %u (digit pairs %u and %02u)", word, static_cast<unsigned>(b[1]),
                     static_cast<unsigned>(b[0]));
-    default: break;
+    default: break;   /* digit pairs and a word */
   }
   std::string digits = tvx::phDigitsBlank(b) ? "blank" : pairText(b[1]) + pairText(b[0]);
   if (tvx::phAllBlank(b)) return "blank (all four bytes)";
-  std::string wordText = tvx::phWordNegative(word) && (fmt == 5 || fmt == 19)
+  std::string wordText = tvx::phWordNegative(word) && signedWord
                              ? format("word 0x%04X, minus %u", word, tvx::phWordMagnitude(word))
                          : tvx::phWordNegative(word) ? format("word 0x%04X", word)
                                            : format("word %u", word);
-  if (digits != "blank" && tvx::phWordNegative(word) && (fmt == 5 || fmt == 19)) digits = "-" + digits;
+  if (digits != "blank" && tvx::phWordNegative(word) && signedWord) digits = "-" + digits;
   return digits + " (" + wordText + ")";
 }
 
