@@ -186,6 +186,54 @@ TEST(CycleComputed, FollowTheirInputs) {
   }
 }
 
+/* PLANE_ALTITUDE feeds ALTITUDE_ABOVE_GROUND, and ENGINE1_RPM_SCALER feeds
+** ENGINE1_RPM.  A change of one input must reach its own value whichever of
+** the two computed values is read first after the store, so each record is
+** read at its own period (MaxScanFrequency above them all): after the
+** settling cycles below, the engine value is read between the altitude's
+** store and the height's next read, and the height between the scaler's
+** store and the engine value's next read. */
+TEST(CycleComputed, ChangeReachesItsValueWhicheverIsReadFirst) {
+  struct Case {
+    const char* what;
+    uint32_t token;         /* the one input that changes */
+    double to;
+    int32_t ph;
+    int32_t before, after;  /* shown on the card */
+  };
+  const Case cases[] = {
+      {"engine 1 scaler alone", 154, 32768.0, 100, 25, 50},
+      {"plane altitude alone", 73, 1600.0, 90, 3281, 4921},
+  };
+  constexpr int kSettle = 22;   /* cycles after the full pass */
+  constexpr int kWindow = 32;   /* a scaler read (every 11 cycles), then an engine read (every 21) */
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tvxtest::TestHost host;
+    host.setSim(154, 16384.0);
+    host.setPrimaryWord(0x0898, 100);   /* ENGINE1_N2_RPM */
+    host.setSim(73, 1100.0);
+    host.setSim(2, 25600.0);            /* GROUND_ALTITUDE: 100 m */
+    host.writeConfig("[Default]\r\nSets=GPS,1PROP\r\nMaxScanFrequency=100\r\n");
+    host.start();
+    auto run = [&](int cycles) {
+      std::vector<int32_t> words;
+      for (int k = 0; k < cycles; k++) {
+        host.cardCalls.clear();
+        host.cycle();
+        for (const auto& call : host.cardCallsOf("SendPH")) {
+          if (call.args[1] == c.ph) words.push_back(call.args[4] | call.args[5] << 8);
+        }
+      }
+      return words;
+    };
+    EXPECT_EQ(run(1), std::vector<int32_t>{c.before});
+    EXPECT_TRUE(run(kSettle).empty());
+    host.setSim(c.token, c.to);
+    EXPECT_EQ(run(kWindow), std::vector<int32_t>{c.after});
+  }
+}
+
 TEST_F(CycleTest, SubstituteHostWordReplacesTheVariable) {
   host.setSim(136, 999.0);             /* ENGINE1_N1_RPM, not used */
   host.setPrimaryWord(0x0896, 8192);
