@@ -259,6 +259,9 @@ struct CyclePlan {
   HeadPlan heads[kValueDefCount] = {};           /* by row, for active heads */
   /* How each continuation record is read (kReadNothing or a variable). */
   uint8_t continuationRead[kValueDefCount + 1] = {};
+  /* Each active head's scanPeriod, by row: the schedule test of every
+  ** cycle reads these four bytes, not a whole definition's cache line. */
+  int32_t scanPeriod[kValueDefCount] = {};
 };
 constinit CyclePlan Plan;
 
@@ -275,6 +278,7 @@ void planHead(int i) {
     Plan.continuationRead[j] = variableRead(Defs[j]);
   }
   h.end = static_cast<uint16_t>(j);
+  Plan.scanPeriod[i] = r.scanPeriod;
   h.trigger = ComputeTrigger{};
   bool computed = computeTrigger(i, &h.trigger);
   h.simRead = computed ? uint8_t{kReadComputed} : variableRead(r);
@@ -295,8 +299,8 @@ void planHead(int i) {
 /* The read schedule: a record is read every scanPeriod cycles, or every
 ** MaxScanFrequency cycles when that comes sooner; scanPeriod 0 only in a
 ** full pass. */
-inline bool scheduleDue(int i, int32_t maxScan, const ValueDef* defs) {
-  const int32_t period = defs[i].scanPeriod;
+inline bool scheduleDue(int i, int32_t maxScan) {
+  const int32_t period = Plan.scanPeriod[i];
   if (period == 0) return false;
   int32_t& count = Runs.row[i].scanCount;
   int64_t c = count;
@@ -440,13 +444,12 @@ template <bool kResend>
   /* Copies the calls below cannot be thought to change. */
   const PanelFn refresh = p.refresh;
   const int32_t maxScan = p.maxScan;
-  const ValueDef* const defs = p.defs;
   int queued = 0;
   const uint32_t* const end = plan + Plan.length;
   for (const uint32_t* step = plan; step != end; ++step) {
     const uint32_t s = *step;
     const int i = headOf(s);
-    if (!kResend && !scheduleDue(i, maxScan, defs)) continue;
+    if (!kResend && !scheduleDue(i, maxScan)) continue;
     liveRead(i);
     if (readHead<kResend>(s, i, refresh, p)) queued += sendHead(i, kResend ? kFullResend : 0);
   }
@@ -463,7 +466,7 @@ template <bool kResend>
     const uint32_t s = *step;
     const int row = headOf(s);
     const uint8_t owed = Behind.rows[row];
-    if (!kResend && owed == 0 && !scheduleDue(row, p.maxScan, p.defs)) continue;
+    if (!kResend && owed == 0 && !scheduleDue(row, p.maxScan)) continue;
     liveRead(row);
     bool send = readHead<kResend>(s, row, p.refresh, p) || (owed & kOwedAgain);
     uint8_t flags = kResend ? kFullResend : static_cast<uint8_t>(owed & kFullResend);

@@ -288,13 +288,14 @@ TEST(CycleSchedule, ReadSchedule) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     tvxtest::TestHost local;
+    /* The cycle plan takes each row's period at the initialisation. */
+    tvxtest::OwnRows rows;
+    tvxtest::Row com = tvxtest::row(rows, kComRow);
+    com.scanPeriod = c.period;
     local.setSimRaw(23, 0x2300);
     local.start();
     local.cycle();                       /* the full pass */
     Cfg.maxScanFrequency = c.maxScan;
-    tvxtest::OwnRows rows;
-    tvxtest::Row com = tvxtest::row(rows, kComRow);
-    com.scanPeriod = c.period;
     com.scanCount = c.count;
     std::vector<int> reads;
     for (int k = 1; k <= 12; k++) {
@@ -310,12 +311,12 @@ TEST(CycleSchedule, ReadSchedule) {
 }
 
 TEST_F(CycleTest, FullPassReadsUnscheduledRecords) {
-  host.setSimRaw(23, 0x2345);
-  start("");
-  runCycle();
   tvxtest::OwnRows rows;
   tvxtest::Row com = tvxtest::row(rows, kComRow);
   com.scanPeriod = 0;
+  host.setSimRaw(23, 0x2345);
+  start("");
+  runCycle();
   int32_t count = com.scanCount;
   host.setSimRaw(23, 0x2346);
   runCycle();
