@@ -227,7 +227,6 @@ void answersLearnEnd() {
   Names.learned = true;
 }
 
-bool answersLearning() { return Names.learning; }
 
 bool answersKnowNames() { return Names.learned; }
 

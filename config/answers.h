@@ -24,7 +24,6 @@ namespace tvx {
 void answersLearnBegin();
 void answersLearnName(const char* key);
 void answersLearnEnd();
-bool answersLearning();
 bool answersKnowNames();            /* learned since the last reset */
 
 /* Read section from the file at path in one go.  Returns 1 when every

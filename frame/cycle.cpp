@@ -163,7 +163,7 @@ void sendOwed() {
   if (Behind.panelIdOwed) sendPanelIdOrOwe(panelIdCode());
 }
 
-/* ---- step 2: Varnel MCP mode ---------------------------------------------
+/* ---- the Varnel MCP mode (switchVmcpMode) ---------------------------------
 ** Returns the mode code noted (254 on, 255 off), or 0 when nothing
 ** switched. */
 int32_t switchVmcpMode() {
@@ -187,7 +187,7 @@ int32_t switchVmcpMode() {
   return code;
 }
 
-/* ---- step 3: buttons and the Resend action ------------------------------ */
+/* ---- buttons and the Resend action (scanButtonsStep) ------------------- */
 void scanButtonsStep(int32_t modeCode) {
   if (!Assign.buttonsInUse && !(logIsOpen() && Cfg.logButtons)) return;
   if (!ScanButtons() || Frame.resendAll) return;
@@ -199,7 +199,7 @@ void scanButtonsStep(int32_t modeCode) {
   sendPanelIdOrOwe(panelIdCode());
 }
 
-/* ---- step 4: axes ---------------------------------------------------------- */
+/* ---- axes (pollAxes) --------------------------------------------------- */
 void pollAxes() {
   if (!Assign.axesInUse && !Assign.axisEventsInUse) return;
   if (Cfg.axisReads <= 0) readEpicEvents();
@@ -207,7 +207,7 @@ void pollAxes() {
   if (Assign.axesInUse) ReadAxisActions();
 }
 
-/* ---- step 5: the value pass --------------------------------------------
+/* ---- the value pass -------------------------------------------------------
 ** Which records are active, and how each is read, follows from the
 ** configuration alone, so it is worked out once (buildCyclePlan) instead of
 ** in every cycle for each of the ~900 rows.  A cycle in which nothing
@@ -519,7 +519,7 @@ int valuePass(const ValuePass& v, uint32_t first, uint32_t last) {
   return Frame.resendAll ? owedPassOf<true>(from, to, v.p) : owedPassOf<false>(from, to, v.p);
 }
 
-/* ---- step 6: KOVREL_READ_nn slots ---------------------------------------- */
+/* ---- KOVREL_READ_nn slots ---------------------------------------------- */
 char valueTypeChar(uint8_t type) { return type == 1 ? 'F' : type == 2 ? 'D' : ' '; }
 
 /* The slots [first, end).  A slot the card has no time for keeps its last
@@ -555,7 +555,7 @@ int hostReadPass(int first, int end) {
   return queued;
 }
 
-/* ---- steps 5 and 6 in the order the card gets them ------------------------
+/* ---- values and slots in the card's order (sendPass) ------------------------
 ** From the cursor on, round the sequence: with nothing owed, the whole
 ** value pass and then every slot. */
 int sendPass() {
@@ -573,7 +573,7 @@ int sendPass() {
   return queued + hostReadPass(0, slot);
 }
 
-/* ---- step 7: the first-set milestone ---------------------------------------
+/* ---- the first-set milestone (firstSetMilestone) --------------------------
 ** Counted from the cycle in which the last record of the full resend went
 ** out: a cycle that began with records of it still owed does not count. */
 void firstSetMilestone(bool fullResendOwed) {

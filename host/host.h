@@ -35,8 +35,8 @@ struct HostFunctions {
 };
 extern HostFunctions Host;
 
-/* Find the host module and bind the four functions (TarvexStart steps 1
-** and 2).  When no host module is found the pointers keep their values. */
+/* Find the host module and bind the four functions, the first work of a
+** start.  When no host module is found the pointers keep their values. */
 void bindHostFunctions();
 void setHostBlock(void* block);
 void* hostBlock();

@@ -721,14 +721,14 @@ class SenderLog : public Sender {
     seen_ = all.size();
     return fresh;
   }
-  void SkipStartLines() { newLines(); }
+  void skipStartLines() { newLines(); }
 
  private:
   size_t seen_ = 0;
 };
 
 TEST_F(SenderLog, PhLines) {
-  SkipStartLines();
+  skipStartLines();
   tvxtest::Row com = define(kKindPh, 1, 1);
   com.tokenId = 23;
   setRaw(com.var.value, 0x2345);
@@ -740,7 +740,7 @@ TEST_F(SenderLog, PhLines) {
   EXPECT_NE(lines[0].find("[0x0000000000002345] COM_FREQUENCY"), std::string::npos) << lines[0];
 
   Reset(1);
-  SkipStartLines();
+  skipStartLines();
   tvxtest::Row adf = define(kKindPh, 4, 80);
   adf.tokenId = 292;
   setValueDouble(adf.var.value, 123.5);
@@ -757,7 +757,7 @@ TEST_F(SenderLog, PhLines) {
 }
 
 TEST_F(SenderLog, SourceLabelAndVmcpForms) {
-  SkipStartLines();
+  skipStartLines();
   tvxtest::Row r = define(kKindPh, 23, 16);
   r.tokenId = 109;
   setValueDouble(r.var.value, 1.0);
@@ -788,7 +788,7 @@ TEST_F(SenderLog, SourceLabelAndVmcpForms) {
                             "[0xffff] VMCP Set ALTITUDE"}));
 
   Reset(1);
-  SkipStartLines();
+  skipStartLines();
   tvxtest::Row q = define(kKindQp, 104, 18);
   q.tokenId = 103;
   setValueDouble(q.var.value, 1.0);
@@ -822,7 +822,7 @@ TEST_F(SenderLog, LinesFollowLogAndLogVmcp) {
                                     << c.log << " LogVMCP " << c.logVmcp);
     Reset(c.log);
     Cfg.logVmcp = c.logVmcp;
-    SkipStartLines();
+    skipStartLines();
     tvxtest::Row r = define(c.kind, c.kind == kKindQp ? 104 : 23, 20);
     r.tokenId = 103;
     setValueDouble(r.var.value, 1.0);
@@ -834,7 +834,7 @@ TEST_F(SenderLog, LinesFollowLogAndLogVmcp) {
 }
 
 TEST_F(SenderLog, RecordsWithoutVariableAreLoggedAsHostWords) {
-  SkipStartLines();
+  skipStartLines();
   tvxtest::Row r = define(kKindPh, 4, 73);
   r.hostOffset = 0x04F4;
   r.vmcpName = 50;
@@ -864,7 +864,7 @@ TEST_F(SenderLog, LogOnlyKinds) {
     SCOPED_TRACE(c.kind * 100 + c.log * 10 + c.logVmcp);
     Reset(c.log);
     Cfg.logVmcp = c.logVmcp;
-    SkipStartLines();
+    skipStartLines();
     tvxtest::Row r = define(c.kind, 0, 0);
     r.tokenId = 356;
     setValueDouble(r.var.value, c.value);
@@ -874,7 +874,7 @@ TEST_F(SenderLog, LogOnlyKinds) {
   }
 
   Reset(1);
-  SkipStartLines();
+  skipStartLines();
   tvxtest::Row r = define(kKindLogSmall, 0, 0);
   r.tokenId = 356;
   setValueDouble(r.var.value, 0.5);
@@ -896,7 +896,7 @@ TEST_F(SenderLog, DependencyOnlyRecordsAreEncodedButSilent) {
     SCOPED_TRACE(kind);
     Reset(1);
     Cfg.logVmcp = 1;
-    SkipStartLines();
+    skipStartLines();
     tvxtest::Row r = define(kind, kind == kKindQp ? 104 : kind == kKindPh ? 4 : 0);
     r.groups = kGroupDependency | 0x40000000;   /* its own group is not active */
     r.sharedSlot = 4;
