@@ -444,13 +444,18 @@ template <bool kResend>
   /* Copies the calls below cannot be thought to change. */
   const PanelFn refresh = p.refresh;
   const int32_t maxScan = p.maxScan;
+  /* Each row read notes its cycle on the live page (as liveRead does),
+  ** through locals: the globals would be loaded again after every refresh
+  ** call, which the compiler cannot see through. */
+  uint32_t* const reads = liveReads();
+  const uint32_t cycle = LiveCycleNumber;
   int queued = 0;
   const uint32_t* const end = plan + Plan.length;
   for (const uint32_t* step = plan; step != end; ++step) {
     const uint32_t s = *step;
     const int i = headOf(s);
     if (!kResend && !scheduleDue(i, maxScan)) continue;
-    liveRead(i);
+    reads[i] = cycle;
     if (readHead<kResend>(s, i, refresh, p)) queued += sendHead(i, kResend ? kFullResend : 0);
   }
   return queued;

@@ -31,6 +31,14 @@ constinit uint32_t* LiveReads = nullptr;
 constinit uint32_t LiveCycleNumber = 0;
 
 namespace {
+/* Written by the value pass when there is no page, never read: a sink
+** that spares the walk a test per row. */
+uint32_t NoPageReads[kValueDefCount + 1];
+}
+
+uint32_t* liveReads() { return LiveReads ? LiveReads : NoPageReads; }
+
+namespace {
 
 struct Writer {
   live::Page* page = nullptr;

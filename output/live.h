@@ -32,6 +32,9 @@ extern uint32_t LiveCycleNumber;
 inline void liveRead(int row) {
   if (uint32_t* reads = LiveReads) reads[row] = LiveCycleNumber;
 }
+/* Where a pass notes the cycle of each row it reads: the page, or a
+** scratch row when there is no page, so that the walk need not test. */
+uint32_t* liveReads();
 
 /* The sender queued row's message: its four data bytes as one
 ** little-endian word (a QP number in the low byte). */
