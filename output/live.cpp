@@ -76,22 +76,24 @@ void putText(char* field, uint32_t size, const char* text) {
   std::memset(field + n, 0, size - n);
 }
 
-/* The header's changing fields, under its counter. */
+/* One part of the page changed under its counter: odd while written.  The
+** counter's value is kept here, never read back from the page. */
+template <typename Part, typename Change>
+void changePart(Part& part, uint32_t& seq, Change change) {
+  live::beginWrite(&part.seq, ++seq);
+  change(part);
+  live::endWrite(&part.seq, ++seq);
+}
+
+/* The header's changing fields. */
 template <typename Change>
 void changeHeader(Change change) {
-  live::Header& h = W.page->header;
-  live::beginWrite(&h.seq, ++W.headerSeq);
-  change(h);
-  live::endWrite(&h.seq, ++W.headerSeq);
+  changePart(W.page->header, W.headerSeq, change);
 }
 
 template <typename Change>
 void changeRecord(int row, Change change) {
-  live::Record& rec = W.page->records[row];
-  uint32_t& seq = W.recordSeq[row];
-  live::beginWrite(&rec.seq, ++seq);
-  change(rec);
-  live::endWrite(&rec.seq, ++seq);
+  changePart(W.page->records[row], W.recordSeq[row], change);
 }
 
 uint32_t devicesOpen() {
@@ -182,10 +184,7 @@ namespace {
 
 template <typename Change>
 void changeConfig(Change change) {
-  live::Config& c = W.page->config;
-  live::beginWrite(&c.seq, ++W.configSeq);
-  change(c);
-  live::endWrite(&c.seq, ++W.configSeq);
+  changePart(W.page->config, W.configSeq, change);
 }
 
 bool sameText(const char* a, const char* b, uint32_t size) {
@@ -362,17 +361,16 @@ void liveButtons(const uint32_t current[], const uint32_t changes[]) {
       if (assignment <= 0 || row.code < 0 || buttonJoystick(assignment) != j) continue;
       if (changes[j] & (1u << buttonOfJoystick(assignment))) fired = &row;
     }
-    live::Input& in = W.page->inputs[j];
-    live::beginWrite(&in.seq, ++W.inputSeq[j]);
-    in.kind = live::kInputButtons;
-    in.index = static_cast<uint16_t>(j);
-    in.value = current[j];
-    in.cycle = W.cycle;
-    in.assigned = fired != nullptr;
-    putText(in.action, sizeof in.action, fired ? fired->name : "not assigned");
-    putText(in.key, sizeof in.key, fired ? fired->name : "");
-    putText(in.section, sizeof in.section, "");
-    live::endWrite(&in.seq, ++W.inputSeq[j]);
+    changePart(W.page->inputs[j], W.inputSeq[j], [&](live::Input& in) {
+      in.kind = live::kInputButtons;
+      in.index = static_cast<uint16_t>(j);
+      in.value = current[j];
+      in.cycle = W.cycle;
+      in.assigned = fired != nullptr;
+      putText(in.action, sizeof in.action, fired ? fired->name : "not assigned");
+      putText(in.key, sizeof in.key, fired ? fired->name : "");
+      putText(in.section, sizeof in.section, "");
+    });
   }
 }
 
